@@ -1,0 +1,2 @@
+#include "window/TForm1.h"
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {}
