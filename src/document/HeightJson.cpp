@@ -36,7 +36,9 @@ QJsonValue heightJsonValue(float value) {
 }
 
 QString heightBitsText(float value) {
-    return QStringLiteral("%1").arg(std::bit_cast<std::uint32_t>(value), 8, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1")
+        .arg(std::bit_cast<std::uint32_t>(value), 8, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 } // namespace kelvarin

@@ -11,7 +11,8 @@ namespace kelvarin {
 QString shortestHeightText(float value);
 
 /// A height as a JSON value: a number whose JSON text is shortestHeightText(value), or null
-/// for an infinity or a NaN, which JSON can't hold.
+/// for an infinity or a NaN, which JSON can't hold. Qt's JSON writer drops the sign of a
+/// negative zero and writes 0, an equal height (the height's bits keep the sign).
 QJsonValue heightJsonValue(float value);
 
 /// The height's 32-bit pattern as eight upper-case hex digits ("40200000" for 2.5).

@@ -37,11 +37,11 @@ public:
 // The file's byte ranges, by FileSection (Trailing ends at the file's end).
 constexpr std::array<int, FileSectionCount> SectionStart = {0, 4, 196, 964, 5060, WaterFileSize};
 
-const std::array<const char*, FileSectionCount> SectionKey = {
-    "header", "heights", "extents", "lowRes", "highRes", "trailing"};
-const std::array<const char*, FileSectionCount> SectionName = {
-    "header word", "stored heights", "extents block", "64x64 grid", "128x128 grid",
-    "bytes past the layout"};
+const std::array<const char*, FileSectionCount> SectionKey = {"header", "heights", "extents",
+                                                              "lowRes", "highRes", "trailing"};
+const std::array<const char*, FileSectionCount> SectionName = {"header word",   "stored heights",
+                                                               "extents block", "64x64 grid",
+                                                               "128x128 grid",  "past the layout"};
 
 // Bytes by which the editor's save of the file differs from it, by section.
 std::array<int, FileSectionCount> changedBytes(const QByteArray& file, const QByteArray& saved) {
@@ -84,8 +84,7 @@ std::array<int, 256> cellsPerCode(const std::array<std::uint8_t, N>& grid) {
 }
 
 // Cells of a grid with codes 15 to 47.
-template <std::size_t N>
-CellList hiddenCells(const std::array<std::uint8_t, N>& grid, int size) {
+template <std::size_t N> CellList hiddenCells(const std::array<std::uint8_t, N>& grid, int size) {
     CellList cells;
     forEachCellByRows(size, [&](int index, PicturePosition p) {
         const std::uint8_t code = grid[static_cast<std::size_t>(index)];
@@ -108,21 +107,24 @@ int distinctHeightsInUse(const GameView& view, const std::array<int, 256>& high,
     return static_cast<int>(distinct.size());
 }
 
+// A 64x64 cell and its four 128x128 cells disagree when all four say the opposite of it. A
+// coast where only some of the four hold water agrees with either: the editor's own derived
+// 64x64 grid takes one of the four.
 void compareGrids(const GameView& view, CheckReport& report) {
     forEachCellByRows(LowSize, [&](int index, PicturePosition p) {
         const int a = index / LowSize;
         const int b = index % LowSize;
-        bool highWater = false;
+        int highWater = 0;
         for (int i = 0; i < 2; ++i) {
             for (int j = 0; j < 2; ++j) {
                 const int high = HighSize * (2 * a + i) + 2 * b + j;
-                highWater = highWater || isGameWater(view.HighRes[static_cast<std::size_t>(high)]);
+                highWater += isGameWater(view.HighRes[static_cast<std::size_t>(high)]) ? 1 : 0;
             }
         }
         const bool lowWater = isGameWater(view.LowRes[static_cast<std::size_t>(index)]);
-        if (lowWater && !highWater) {
+        if (lowWater && highWater == 0) {
             report.lowWaterOverDryHigh.add(p);
-        } else if (!lowWater && highWater) {
+        } else if (!lowWater && highWater == 4) {
             report.lowDryOverHighWater.add(p);
         }
     });
@@ -186,8 +188,8 @@ CheckReport checkWaterFile(const QByteArray& bytes, const QString& path) {
     report.fileSize = view.FileSize;
     report.headerWord = view.HeaderWord;
     const auto fixed = fixedExtents();
-    report.fixedExtents = std::equal(view.Extents.begin(), view.Extents.end(), fixed.begin(),
-                                     fixed.end(), sameBits);
+    report.fixedExtents =
+        std::equal(view.Extents.begin(), view.Extents.end(), fixed.begin(), fixed.end(), sameBits);
 
     std::optional<DecodedWaterFile> decoded;
     try {
@@ -207,9 +209,9 @@ CheckReport checkWaterFile(const QByteArray& bytes, const QString& path) {
             // An open renumbers every cell of one code alike: any cell shows what it became.
             const bool inHigh = high[c] > 0;
             const auto raw = inHigh ? std::span<const std::uint8_t>(view.HighRes)
-                                     : std::span<const std::uint8_t>(view.LowRes);
+                                    : std::span<const std::uint8_t>(view.LowRes);
             const auto opened = inHigh ? std::span<const std::uint8_t>(decoded->HighRes)
-                                        : std::span<const std::uint8_t>(decoded->LowRes);
+                                       : std::span<const std::uint8_t>(decoded->LowRes);
             const auto at = std::find(raw.begin(), raw.end(), c) - raw.begin();
             if (opened[static_cast<std::size_t>(at)] < LevelCount) {
                 hidden.editorLevel = opened[static_cast<std::size_t>(at)];
@@ -288,11 +290,13 @@ QString CheckReport::toText() const {
         QStringList parts;
         for (int s = 0; s < FileSectionCount; ++s) {
             if (changedBytes[s] > 0) {
-                parts.append(QStringLiteral("%1 %2").arg(QLatin1String(SectionName[s])).arg(changedBytes[s]));
+                parts.append(QStringLiteral("%1 %2")
+                                 .arg(QLatin1String(SectionName[s]))
+                                 .arg(changedBytes[s]));
             }
         }
-        out << "change " << changedByteCount() << " bytes (" << parts.join(QStringLiteral(", "))
-            << ")\n";
+        out << "change " << changedByteCount() << (changedByteCount() == 1 ? " byte (" : " bytes (")
+            << parts.join(QStringLiteral(", ")) << ")\n";
     }
     return text;
 }

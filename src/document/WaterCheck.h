@@ -61,7 +61,8 @@ struct CheckReport {
     int distinctHeightsInUse = 0;
     QList<NotANumber> notNumbers;
     /// 64x64 cells (at 64x64 picture positions) with water whose four 128x128 cells are all
-    /// dry, and dry 64x64 cells with water in at least one of their four 128x128 cells.
+    /// dry, and dry 64x64 cells whose four 128x128 cells all hold water. Water is what the game
+    /// reads as water: codes 0 to 47.
     CellList lowWaterOverDryHigh;
     CellList lowDryOverHighWater;
     /// Why the editor refuses to open the file, when it does.

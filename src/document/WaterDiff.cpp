@@ -17,8 +17,7 @@ bool sameHeight(float a, float b) {
 
 template <std::size_t N>
 GridDifference compareGrid(const std::array<std::uint8_t, N>& a, const GameView& viewA,
-                           const std::array<std::uint8_t, N>& b, const GameView& viewB,
-                           int size) {
+                           const std::array<std::uint8_t, N>& b, const GameView& viewB, int size) {
     GridDifference diff;
     forEachCellByRows(size, [&](int index, PicturePosition p) {
         const std::uint8_t ca = a[static_cast<std::size_t>(index)];
@@ -28,8 +27,8 @@ GridDifference compareGrid(const std::array<std::uint8_t, N>& a, const GameView&
         }
         const bool waterA = isGameWater(ca);
         const bool waterB = isGameWater(cb);
-        const bool same = waterA == waterB &&
-                          (!waterA || sameHeight(viewA.Heights[ca], viewB.Heights[cb]));
+        const bool same =
+            waterA == waterB && (!waterA || sameHeight(viewA.Heights[ca], viewB.Heights[cb]));
         if (same) {
             ++diff.renumbered;
             return;
@@ -61,8 +60,8 @@ QJsonObject codeJson(std::uint8_t code, const std::array<float, StoredHeights>& 
 
 QString extentText(const LevelExtent& e) {
     return QStringLiteral("%1, %2, %3, %4")
-        .arg(shortestHeightText(e.first), shortestHeightText(e.second),
-             shortestHeightText(e.third), shortestHeightText(e.fourth));
+        .arg(shortestHeightText(e.first), shortestHeightText(e.second), shortestHeightText(e.third),
+             shortestHeightText(e.fourth));
 }
 
 QJsonArray extentJson(const LevelExtent& e) {
@@ -121,8 +120,8 @@ QString DiffReport::toText() const {
             << heightReportText(h.b) << "\n";
     }
     for (const ExtentDifference& e : extents) {
-        out << "Extents record " << e.record << ": " << extentText(e.a) << " -> "
-            << extentText(e.b) << "\n";
+        out << "Extents record " << e.record << ": " << extentText(e.a) << " -> " << extentText(e.b)
+            << "\n";
     }
     const auto grid = [&](const char* name, const GridDifference& g) {
         if (g.count == 0 && g.renumbered == 0) {
@@ -139,8 +138,8 @@ QString DiffReport::toText() const {
         }
         out << "\n";
         for (const CellDifference& c : g.first) {
-            out << "  " << positionText(c.position) << ": " << codeText(c.codeA, heightsA)
-                << " -> " << codeText(c.codeB, heightsB) << "\n";
+            out << "  " << positionText(c.position) << ": " << codeText(c.codeA, heightsA) << " -> "
+                << codeText(c.codeB, heightsB) << "\n";
         }
         if (g.count > g.first.size()) {
             out << "  ...\n";
@@ -175,12 +174,11 @@ QJsonObject DiffReport::toJson() const {
             cell[QStringLiteral("b")] = codeJson(c.codeB, heightsB);
             cells.append(cell);
         }
-        return QJsonObject{
-            {QStringLiteral("count"), g.count},
-            {QStringLiteral("bounds"),
-             g.count > 0 ? QJsonValue(boundsJson(g.bounds)) : QJsonValue(QJsonValue::Null)},
-            {QStringLiteral("first"), cells},
-            {QStringLiteral("renumbered"), g.renumbered}};
+        return QJsonObject{{QStringLiteral("count"), g.count},
+                           {QStringLiteral("bounds"), g.count > 0 ? QJsonValue(boundsJson(g.bounds))
+                                                                  : QJsonValue(QJsonValue::Null)},
+                           {QStringLiteral("first"), cells},
+                           {QStringLiteral("renumbered"), g.renumbered}};
     };
     return {
         {QStringLiteral("a"), pathA},
