@@ -22,15 +22,12 @@ GridDifference compareGrid(const std::array<std::uint8_t, N>& a, const GameView&
     forEachCellByRows(size, [&](int index, PicturePosition p) {
         const std::uint8_t ca = a[static_cast<std::size_t>(index)];
         const std::uint8_t cb = b[static_cast<std::size_t>(index)];
-        if (ca == cb) {
-            return;
-        }
         const bool waterA = isGameWater(ca);
         const bool waterB = isGameWater(cb);
         const bool same =
             waterA == waterB && (!waterA || sameHeight(viewA.Heights[ca], viewB.Heights[cb]));
         if (same) {
-            ++diff.renumbered;
+            diff.renumbered += ca != cb ? 1 : 0;
             return;
         }
         if (diff.first.size() < FirstFewCells) {

@@ -3,34 +3,14 @@
 #include "document/Error.h"
 #include "document/WaterCheck.h"
 #include "support/GameFixtures.h"
+#include "support/JsonPath.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTest>
 
 using namespace kelvarin;
 using namespace gamefixtures;
 
 namespace {
-
-// The value at a dotted path ("openAndSave.sections.header", "codes15to47.1.code") as compact
-// JSON text.
-QString jsonAt(const QJsonObject& root, const QString& path) {
-    QJsonValue v = root;
-    for (const QString& key : path.split(QLatin1Char('.'))) {
-        bool isIndex = false;
-        const int index = key.toInt(&isIndex);
-        v = isIndex ? v.toArray().at(index) : v.toObject().value(key);
-    }
-    if (v.isObject()) {
-        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-    }
-    if (v.isArray()) {
-        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    }
-    const QByteArray wrapped = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
-}
 
 // Codes 0 to 15 with 16 different heights, so code 15 stays dry in the editor; code 20 has the
 // height of code 3, which an open turns into level 3.
@@ -185,10 +165,7 @@ private slots:
 
         const QJsonObject object = report.toJson();
         QCOMPARE(object.value(QStringLiteral("file")).toString(), QStringLiteral("named.dat"));
-        for (const QString& check : json) {
-            const qsizetype eq = check.indexOf(QLatin1Char('='));
-            QCOMPARE(jsonAt(object, check.left(eq)), check.mid(eq + 1));
-        }
+        QCOMPARE(firstJsonMismatch(object, json), QString());
     }
 
     // A file of dry 64x64 cells over 128x128 water everywhere: only the first few are named.
