@@ -12,19 +12,6 @@ using namespace gamefixtures;
 
 namespace {
 
-// Codes 0 to 15 with 16 different heights, so code 15 stays dry in the editor; code 20 has the
-// height of code 3, which an open turns into level 3.
-WaterFileBuilder codes15to47() {
-    WaterFileBuilder b = reduced();
-    for (int c = 0; c <= 15; ++c) {
-        b.heights[c] = 1.0f + static_cast<float>(c);
-        setBlock(b, c, 0, static_cast<std::uint8_t>(c));
-    }
-    b.heights[20] = b.heights[3];
-    setBlock(b, 20, 0, 20);
-    return b;
-}
-
 WaterFileBuilder disagreeingGrids() {
     WaterFileBuilder b = reducedWithWater();
     b.low[lowAt(3, 4)] = 1;       // water over four dry cells
@@ -138,6 +125,15 @@ private slots:
             << QStringList{"lowWaterOverDryHigh={\"count\":2,\"first\":[{\"x\":3,\"y\":4},"
                            "{\"x\":5,\"y\":4}]}",
                            "lowDryOverHighWater.count=1"};
+
+        QTest::addRow("all at once")
+            << gameOddities().bytes() << true
+            << QStringList{"    code 15, height 16 (41800000): 4 cells of 128x128, 1 of 64x64, "
+                           "dry in the editor",
+                           "    code 30, bits 7FC00000: named by no cell",
+                           "  64x64 water over dry 128x128: 1 cell: 3; 4",
+                           "  64x64 dry over 128x128 water: 1 cell: 10; 20"}
+            << QStringList{"codes15to47.1.editorLevel=4", "openAndSave.opens=true"};
 
         QTest::addRow("bytes past the layout")
             << reducedWithWater().bytes() + QByteArray(10, 'x') << true

@@ -56,6 +56,34 @@ inline float nan() {
     return std::numeric_limits<float>::quiet_NaN();
 }
 
+/// Codes 0 to 15 with 16 different heights in blocks along the top row, so code 15 stays dry
+/// in the editor; code 20 has the height of code 3, which an open turns into level 3.
+inline WaterFileBuilder codes15to47() {
+    WaterFileBuilder b = reduced();
+    for (int c = 0; c <= 15; ++c) {
+        b.heights[c] = 1.0f + static_cast<float>(c);
+        setBlock(b, c, 0, static_cast<std::uint8_t>(c));
+    }
+    b.heights[20] = b.heights[3];
+    setBlock(b, 20, 0, 20);
+    return b;
+}
+
+/// All that the game reads and the editor doesn't show, in one file: codes15to47(), a NaN at stored
+/// height 30 that no cell names, a 64x64 water cell over four dry 128x128 cells at (3, 4) and a dry
+/// one over four water cells at (10, 20).
+inline WaterFileBuilder gameOddities() {
+    WaterFileBuilder b = codes15to47();
+    b.heights[30] = nan();
+    b.low[lowAt(3, 4)] = 1;
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            b.high[highUnder(10, 20, i, j)] = 0;
+        }
+    }
+    return b;
+}
+
 inline QByteArray demoMap() {
     QFile f(QStringLiteral(KELVARIN_FIXTURES_DIR "/demo-waterpro.dat"));
     if (!f.open(QIODevice::ReadOnly)) {
