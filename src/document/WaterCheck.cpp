@@ -3,6 +3,7 @@
 #include "document/Error.h"
 #include "document/HeightJson.h"
 #include "document/HeightText.h"
+#include "document/NoWindow.h"
 #include "document/WaterFile.h"
 
 #include <QJsonArray>
@@ -15,24 +16,6 @@
 namespace kelvarin {
 
 namespace {
-
-// A window that shows nothing and answers no dialog: packing a map that no one sees.
-class NoWindow final : public WindowOps {
-public:
-    void selectLevel(int) override {}
-    void showHeight(int) override {}
-    void repaintLevelList() override {}
-    void redrawMaps() override {}
-    QImage heldPicture(bool) const override { return {}; }
-    void SetEditing(bool) override {}
-    std::optional<QString> runOpenDialog() override { return std::nullopt; }
-    std::optional<QString> runOpenPicDialog() override { return std::nullopt; }
-    std::optional<QString> runSavePicDialog() override { return std::nullopt; }
-    void setPictureDialogsFolder(const QString&) override {}
-    void setSavePicFileName(const QString&) override {}
-    bool confirmSave(const QString&) override { return true; }
-    void showMessage(const QString&) override {}
-};
 
 // The file's byte ranges, by FileSection (Trailing ends at the file's end).
 constexpr std::array<int, FileSectionCount> SectionStart = {0, 4, 196, 964, 5060, WaterFileSize};
