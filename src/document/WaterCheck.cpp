@@ -229,9 +229,9 @@ QString CheckReport::toText() const {
         << (fixedExtents ? "the fixed extents" : "not the fixed extents (an open resets it)")
         << "\n";
 
-    out << "  Codes 15 to 47 (dry in the editor, water in the game): ";
+    out << "  Codes 15 to 47 (dry in the editor, water in the game):";
     if (hiddenCodes.isEmpty()) {
-        out << "none\n";
+        out << " none\n";
     } else {
         out << "\n    128x128: " << hiddenHigh.toText() << "\n    64x64: " << hiddenLow.toText()
             << "\n";
