@@ -1,5 +1,11 @@
 #include "images/MapPicture.h"
 
+#include "document/Error.h"
+
+#include <QPainter>
+#include <cstring>
+#include <stdexcept>
+
 namespace kelvarin {
 
 namespace {
@@ -33,6 +39,67 @@ QImage makeMapPicture(int size) {
     picture.setColorTable(MapPalette());
     picture.fill(15);
     return picture;
+}
+
+QImage styledMapPicture(const QImage& mapPicture, const PictureStyle& style) {
+    if (style.scale < 1 || style.scale > 64) {
+        throw std::invalid_argument("scale out of 1 to 64");
+    }
+    if (style.opacity < 0 || style.opacity > 100) {
+        throw std::invalid_argument("opacity out of 0 to 100");
+    }
+    if (mapPicture.format() != QImage::Format_Indexed8 ||
+        mapPicture.width() != mapPicture.height()) {
+        throw std::invalid_argument("not a map picture");
+    }
+    const int cells = mapPicture.width();
+    const int line = style.gridLines ? 1 : 0;
+    const int step = style.scale + line;
+    const int side = cells * step - line;
+    constexpr uchar lineIndex = 16;
+
+    QImage layer(side, side, QImage::Format_Indexed8);
+    if (layer.isNull()) {
+        throw Error(QStringLiteral("Not enough memory for a picture of %1 by %1 pixels").arg(side));
+    }
+    QList<QRgb> colors = MapPalette();
+    if (!style.background.isNull()) {
+        colors[15] = qRgba(0, 0, 0, 0);
+    }
+    colors.append(GridLineColor);
+    layer.setColorTable(colors);
+
+    for (int y = 0; y < side; ++y) {
+        uchar* out = layer.scanLine(y);
+        if (line && y % step == style.scale) {
+            std::memset(out, lineIndex, static_cast<std::size_t>(side));
+            continue;
+        }
+        const uchar* in = mapPicture.constScanLine(y / step);
+        for (int x = 0; x < cells; ++x) {
+            std::memset(out + x * step, in[x], static_cast<std::size_t>(style.scale));
+            if (line && x + 1 < cells) {
+                out[x * step + style.scale] = lineIndex;
+            }
+        }
+    }
+    if (style.background.isNull()) {
+        return layer;
+    }
+
+    const QImage::Format format = style.background.hasAlphaChannel()
+                                      ? QImage::Format_ARGB32_Premultiplied
+                                      : QImage::Format_RGB32;
+    QImage picture = style.background.convertToFormat(format).scaled(
+        side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (picture.isNull()) {
+        throw Error(QStringLiteral("Not enough memory for a picture of %1 by %1 pixels").arg(side));
+    }
+    QPainter painter(&picture);
+    painter.setOpacity(style.opacity / 100.0);
+    painter.drawImage(0, 0, layer);
+    painter.end();
+    return picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_ARGB32) : picture;
 }
 
 QImage renderHighRes(const WaterMap& map) {

@@ -20,4 +20,25 @@ QImage makeMapPicture(int size);
 QImage renderHighRes(const WaterMap& map);
 QImage renderLowRes(const WaterMap& map);
 
+/// How a map picture is enlarged for looking at: each cell a square of `scale` pixels, lines
+/// between the cells if asked, and optionally a background picture under the water.
+struct PictureStyle {
+    int scale = 4;          ///< pixels per cell side, 1 to 64
+    bool gridLines = false; ///< a 1-pixel line of GridLineColor between neighbouring cells
+    QImage background;      ///< none when null; else stretched to the whole picture
+    int opacity = 100;      ///< of the water layer over the background, 0 to 100 percent
+};
+
+/// The colour of the lines between cells.
+inline constexpr QRgb GridLineColor = qRgb(160, 160, 160);
+
+/// Enlarges a map picture made by renderHighRes or renderLowRes. Without a background the result
+/// is an indexed picture: MapPalette and GridLineColor as entry 16, dry land white. Over a
+/// background, dry cells are transparent so that the background shows through the land, and
+/// the water cells and lines are drawn over it at the given opacity; the result is RGB (ARGB
+/// when the background has an alpha channel). The picture is S * scale pixels wide, plus S - 1
+/// with grid lines, so every cell keeps its scale by scale pixels. Throws std::invalid_argument
+/// for a scale or an opacity out of range, and Error when the picture can't be allocated.
+QImage styledMapPicture(const QImage& mapPicture, const PictureStyle& style);
+
 } // namespace kelvarin

@@ -1,0 +1,68 @@
+#include "document/GameView.h"
+
+#include "document/Error.h"
+#include "document/HeightJson.h"
+#include "document/WaterFile.h"
+
+#include <QtEndian>
+#include <bit>
+#include <cstring>
+
+namespace kelvarin {
+
+namespace {
+
+float floatAt(const char* p) {
+    return std::bit_cast<float>(qFromLittleEndian<quint32>(p));
+}
+
+} // namespace
+
+GameView readGameView(const QByteArray& bytes, const QString& path) {
+    if (bytes.size() < WaterFileSize) {
+        throw Error(QStringLiteral("\"%1\" is not a water file: it holds %2 bytes, %3 expected")
+                        .arg(path, QString::number(bytes.size()), QString::number(WaterFileSize)));
+    }
+    constexpr int heightsAt = 4;
+    constexpr int extentsAt = heightsAt + 4 * StoredHeights;
+    constexpr int lowAt = extentsAt + 16 * StoredHeights;
+    constexpr int highAt = lowAt + LowCells;
+    const char* data = bytes.constData();
+
+    GameView view;
+    view.FileSize = bytes.size();
+    view.HeaderWord = qFromLittleEndian<quint32>(data);
+    for (int c = 0; c < StoredHeights; ++c) {
+        view.Heights[c] = floatAt(data + heightsAt + 4 * c);
+        const char* record = data + extentsAt + 16 * c;
+        view.Extents[c] = {floatAt(record), floatAt(record + 4), floatAt(record + 8),
+                           floatAt(record + 12)};
+    }
+    std::memcpy(view.LowRes.data(), data + lowAt, LowCells);
+    std::memcpy(view.HighRes.data(), data + highAt, HighCells);
+    return view;
+}
+
+QString positionText(PicturePosition p) {
+    return QStringLiteral("%1; %2").arg(p.x).arg(p.y);
+}
+
+QJsonObject positionJson(PicturePosition p) {
+    return {{QStringLiteral("x"), p.x}, {QStringLiteral("y"), p.y}};
+}
+
+QString heightReportText(float height) {
+    return QStringLiteral("%1 (%2)").arg(shortestHeightText(height), heightBitsText(height));
+}
+
+QJsonObject heightReportJson(float height) {
+    return {{QStringLiteral("value"), heightJsonValue(height)},
+            {QStringLiteral("bits"), heightBitsText(height)}};
+}
+
+bool sameBits(const LevelExtent& a, const LevelExtent& b) {
+    return std::bit_cast<std::array<std::uint32_t, 4>>(a) ==
+           std::bit_cast<std::array<std::uint32_t, 4>>(b);
+}
+
+} // namespace kelvarin
