@@ -3,11 +3,14 @@
 #include "document/HeightText.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
+#include <cmath>
 
 using namespace kelvarin;
 
@@ -25,8 +28,12 @@ void textAt(QPainter& painter, const QPoint& topLeft, const QString& text) {
 
 // The application's style, except that the open list is a plain drop-down of at most
 // maxVisibleItems rows below the box (some styles show every row around the current one).
+// A proxy owns its base style, so it gets an instance of its own of the application's style;
+// without a base it would follow the desktop (or QT_STYLE_OVERRIDE) instead of the application.
 class DropDownStyle : public QProxyStyle {
 public:
+    DropDownStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
         if (hint == SH_ComboBox_Popup) {
@@ -73,16 +80,40 @@ void paintLevelRow(QPainter& painter, const QRect& row, int index, const WaterMa
     painter.restore();
 }
 
+namespace {
+
+// Relative luminance of an sRGB colour, 0 (black) to 1 (white).
+double luminance(const QColor& colour) {
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+} // namespace
+
+double contrastOnWhite(const QColor& colour) {
+    return 1.05 / (luminance(colour) + 0.05);
+}
+
 QColor levelRowTextColor(const QPalette& palette, bool highlighted) {
+    // Rows are white whatever the palette, so the ordinary text is black: a dark theme's light
+    // window text would vanish on them.
     if (!highlighted) {
-        return palette.color(QPalette::Active, QPalette::WindowText);
+        return Qt::black;
     }
+    // The highlighted-text colour suits a dark highlight, not a white row; then the highlight
+    // colour itself, darkened until it reads on white.
     const QColor text = palette.color(QPalette::Active, QPalette::HighlightedText);
-    // Rows are white; a highlighted-text colour meant for a dark highlight would vanish there.
-    if (text.lightness() > 160) {
-        return palette.color(QPalette::Active, QPalette::Highlight);
+    if (contrastOnWhite(text) >= MinimumRowTextContrast) {
+        return text;
     }
-    return text;
+    QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    while (contrastOnWhite(highlight) < MinimumRowTextContrast) {
+        highlight = highlight.darker(115);
+    }
+    return highlight;
 }
 
 LevelList::LevelList(QWidget* parent) : QComboBox(parent) {

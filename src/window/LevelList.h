@@ -19,9 +19,16 @@ struct LevelRowState {
 void paintLevelRow(QPainter& painter, const QRect& row, int index, const kelvarin::WaterMap& map,
                    const QColor& textColor, QChar separator);
 
-/// The text colour of a row: the window text colour, or for a highlighted row the style's
-/// highlighted-text colour, unless that is too pale to read on the row's white background, in
-/// which case the highlight colour itself.
+/// The contrast that a row's text keeps at least against the row's white background (the
+/// ratio of relative luminances that makes small text readable).
+inline constexpr double MinimumRowTextContrast = 4.5;
+
+/// The contrast ratio of `colour` against white, 1 (white) to 21 (black).
+double contrastOnWhite(const QColor& colour);
+
+/// The text colour of a row on its white background, in light and dark palettes alike: black,
+/// or for a highlighted row the palette's highlighted-text colour when it reads on white, else
+/// the highlight colour, darkened as far as it takes to read on white.
 QColor levelRowTextColor(const QPalette& palette, bool highlighted);
 
 /// The drop-down level list: 15 owner-drawn rows of 16 pixels, selection only from the list.

@@ -28,6 +28,8 @@ protected:
 private:
     /// Where the picture's top-left pixel lies in the control.
     QPoint origin() const;
+    /// The device pixels of the window that the picture covers (picture present).
+    QRect deviceRect() const;
     /// The picture pixel under a pointer event.
     QPoint pixelAt(const QMouseEvent* event) const;
 

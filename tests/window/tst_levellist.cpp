@@ -5,6 +5,8 @@
 
 #include <QAbstractItemView>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
 using namespace kelvarin;
 
@@ -27,6 +29,31 @@ class TestLevelList : public QObject {
         painter.setFont(f.cbx->font());
         f.cbxDrawItem(painter, index, QRect(0, 0, 113, 16), state);
         return image;
+    }
+
+    // The darkest pixel of the level number (x 2 to 16) in a painted row.
+    static QColor darkestNumberPixel(const QImage& row) {
+        QColor darkest = Qt::white;
+        for (int y = 0; y < row.height(); ++y) {
+            for (int x = 2; x < 17; ++x) {
+                const QColor c = row.pixelColor(x, y);
+                if (contrastOnWhite(c) > contrastOnWhite(darkest)) {
+                    darkest = c;
+                }
+            }
+        }
+        return darkest;
+    }
+
+    static QPalette darkPalette(const QColor& highlight, const QColor& highlightedText) {
+        QPalette p(QColor(0x35, 0x35, 0x35)); // a dark window colour; derived roles follow
+        p.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        p.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+        p.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+        p.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        p.setColor(QPalette::Highlight, highlight);
+        p.setColor(QPalette::HighlightedText, highlightedText);
+        return p;
     }
 
 private slots:
@@ -249,6 +276,75 @@ private slots:
         QCOMPARE(row.pixelColor(50, 8), QColor(Qt::white));
         const QColor text = levelRowTextColor(f.cbx->palette(), true);
         QVERIFY(text.lightness() <= 160);
+    }
+
+    // Rows stay white under any palette, so their texts must read on white: black on an
+    // ordinary row, a dark enough colour on the highlighted one.
+    void rowTextsReadOnWhiteInLightAndDarkPalettes_data() {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<bool>("highlighted");
+        const QPalette light =
+            std::unique_ptr<QStyle>(QStyleFactory::create("Fusion"))->standardPalette();
+        const QPalette dark = darkPalette(QColor(0x2a, 0x82, 0xda), Qt::white);
+        const QPalette darkPaleHighlight = darkPalette(QColor(0x8a, 0xb4, 0xf8), Qt::white);
+        const QPalette darkLightText = darkPalette(QColor(0x8a, 0xb4, 0xf8), Qt::black);
+        QTest::newRow("light") << light << false;
+        QTest::newRow("light, highlighted") << light << true;
+        QTest::newRow("dark") << dark << false;
+        QTest::newRow("dark, highlighted") << dark << true;
+        QTest::newRow("dark, pale highlight") << darkPaleHighlight << true;
+        QTest::newRow("dark, black highlighted text") << darkLightText << true;
+    }
+    void rowTextsReadOnWhiteInLightAndDarkPalettes() {
+        QFETCH(QPalette, palette);
+        QFETCH(bool, highlighted);
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(palette);
+        WindowFixture w;
+        TForm1& f = *w.form;
+        w.openFile(sample());
+        // Without antialiasing every text pixel has the text colour itself.
+        QFont font = f.cbx->font();
+        font.setStyleStrategy(QFont::NoAntialias);
+        f.cbx->setFont(font);
+        const QImage row = paintedRow(f, 0, LevelRowState{highlighted, false});
+        QApplication::setPalette(before);
+
+        QCOMPARE(row.pixelColor(50, 8), QColor(Qt::white));
+        QCOMPARE(row.pixelColor(0, 0), QColor(Qt::white));
+        const QColor text = darkestNumberPixel(row);
+        QVERIFY2(contrastOnWhite(text) >= MinimumRowTextContrast, qPrintable(text.name()));
+        const QColor highlightedText = palette.color(QPalette::HighlightedText);
+        if (!highlighted) {
+            QCOMPARE(text, QColor(Qt::black));
+        } else if (contrastOnWhite(highlightedText) >= MinimumRowTextContrast) {
+            QCOMPARE(text, highlightedText);
+        } else {
+            // A pale highlighted-text colour gives way to the highlight's own hue, so the
+            // highlighted row still stands out from the black ones.
+            QVERIFY2(std::abs(text.hsvHue() - palette.color(QPalette::Highlight).hsvHue()) <= 4,
+                     qPrintable(text.name()));
+        }
+    }
+
+    // The list's style is the application's, whatever the desktop or QT_STYLE_OVERRIDE says
+    // (CTest runs this once more with QT_STYLE_OVERRIDE set to another style).
+    void listFollowsTheApplicationStyle_data() {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("Fusion") << "Fusion";
+        QTest::newRow("Windows") << "Windows";
+    }
+    void listFollowsTheApplicationStyle() {
+        QFETCH(QString, style);
+        const QString before = QApplication::style()->name();
+        QApplication::setStyle(style);
+        LevelList list;
+        QApplication::setStyle(before);
+        auto* proxy = qobject_cast<QProxyStyle*>(list.style());
+        QVERIFY(proxy);
+        QCOMPARE(proxy->baseStyle()->name(), style.toLower());
+        // The drop-down behaviour of the proxy stays.
+        QCOMPARE(proxy->styleHint(QStyle::SH_ComboBox_Popup, nullptr, &list), 0);
     }
 
     void openListShowsEightRowsOf16() {
