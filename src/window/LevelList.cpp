@@ -9,7 +9,7 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
-using namespace kelvarin;
+namespace kelvarin {
 
 namespace {
 
@@ -145,3 +145,5 @@ QSize LevelRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
     return QSize(QStyledItemDelegate::sizeHint(option, index).width(), RowHeight);
 }
+
+} // namespace kelvarin

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QtMath>
 
+namespace kelvarin {
+
 MapView::MapView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
 }
@@ -50,3 +52,5 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint p = pixelAt(event);
     emit buttonReleased(p.x(), p.y());
 }
+
+} // namespace kelvarin
