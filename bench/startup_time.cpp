@@ -2,6 +2,7 @@
 // X display, taking turns between them, and prints the median of each.
 //
 // Usage: startup_time RUNS PROGRAM...   (run it inside an X server such as Xvfb)
+// The ratios of the first program's median to each other program's median come last.
 //
 // Each run starts the program, waits for the first top-level window it maps (a MapNotify on the
 // root window), notes the time since the start, and ends the program. One warm-up run of each
@@ -139,8 +140,9 @@ int main(int argc, char* argv[]) {
                     median(times[p]), runs, *std::min_element(times[p].begin(), times[p].end()),
                     *std::max_element(times[p].begin(), times[p].end()));
     }
-    if (programs.size() == 2) {
-        std::printf("ratio: %.2f\n", median(times[0]) / median(times[1]));
+    for (std::size_t p = 1; p < programs.size(); ++p) {
+        std::printf("ratio of the first to %s: %.2f\n", programs[p],
+                    median(times[0]) / median(times[p]));
     }
     xcb_disconnect(display.connection);
     return 0;
