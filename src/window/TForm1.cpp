@@ -53,6 +53,7 @@ struct FileDialogSetup {
     bool preview;     ///< a preview of the selected picture beside the file list
 };
 
+// The setup of the window's file dialogs, in the order of TForm1::FileDialog.
 FileDialogSetup fileDialogSetup(int which) {
     switch (which) {
     case 0: // open: water files
