@@ -8,7 +8,7 @@ int main(int argc, char* argv[]) {
     // stays "Kelvarin 1.0" on platforms that would append it.
     QApplication::setApplicationName(kelvarin::ApplicationTitle);
     QApplication::setStyle(QStringLiteral("Fusion"));
-    TForm1 Form1;
+    kelvarin::TForm1 Form1;
     Form1.show();
     return app.exec();
 }

@@ -12,7 +12,7 @@
 #include <QStylePainter>
 #include <cmath>
 
-using namespace kelvarin;
+namespace kelvarin {
 
 namespace {
 
@@ -176,3 +176,5 @@ QSize LevelRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
     return QSize(QStyledItemDelegate::sizeHint(option, index).width(), RowHeight);
 }
+
+} // namespace kelvarin

@@ -6,6 +6,8 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
+namespace kelvarin {
+
 /// How one row of the level list is to be painted.
 struct LevelRowState {
     bool highlighted = false; ///< the row under the cursor in the open list, or the focused box
@@ -16,7 +18,7 @@ struct LevelRowState {
 /// number at (left + 2, top + 1), the level's colour swatch from (left + 17, top + 1) to
 /// (left + 32, bottom - 1) with a black outline, and the height with " units" or "(not used)"
 /// right-aligned 3 pixels from the right edge. A row stays plain white while no map is loaded.
-void paintLevelRow(QPainter& painter, const QRect& row, int index, const kelvarin::WaterMap& map,
+void paintLevelRow(QPainter& painter, const QRect& row, int index, const WaterMap& map,
                    const QColor& textColor, QChar separator);
 
 /// The contrast that a row's text keeps at least against the row's white background (the
@@ -70,3 +72,5 @@ public:
 private:
     LevelList* list_;
 };
+
+} // namespace kelvarin

@@ -43,6 +43,8 @@ QImage toDevicePixels(const QImage& picture, QSize size) {
 
 } // namespace
 
+namespace kelvarin {
+
 MapView::MapView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
 }
@@ -120,3 +122,5 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint p = pixelAt(event);
     emit buttonReleased(p.x(), p.y());
 }
+
+} // namespace kelvarin

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
+namespace kelvarin {
+
 /// A picture control: shows one map picture unscaled at its top-left corner, keeps its own
 /// copy of the picture it was given, and reports pointer movements (with or without a button
 /// held) and button releases in picture pixels.
@@ -35,3 +37,5 @@ private:
 
     QImage picture_;
 };
+
+} // namespace kelvarin

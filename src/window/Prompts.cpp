@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMenu>
 
+namespace kelvarin {
+
 std::optional<QString> Prompts::runFileDialog(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
@@ -19,3 +21,5 @@ QMessageBox::StandardButton Prompts::runMessageBox(QMessageBox& box) {
 void Prompts::runPopupMenu(QMenu& menu, const QPoint& screenPos) {
     menu.exec(screenPos);
 }
+
+} // namespace kelvarin

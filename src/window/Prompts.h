@@ -8,6 +8,8 @@
 class QFileDialog;
 class QMenu;
 
+namespace kelvarin {
+
 /// Runs the window's modal dialogs, message boxes and its pop-up menu.
 ///
 /// The window builds each dialog, box and menu itself and hands it here to be run. The editor
@@ -24,3 +26,5 @@ public:
     /// Shows a pop-up menu at a screen point until it closes (its chosen item then acts).
     virtual void runPopupMenu(QMenu& menu, const QPoint& screenPos);
 };
+
+} // namespace kelvarin

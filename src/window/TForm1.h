@@ -1,85 +1,53 @@
 #pragma once
 
 #include "document/WaterMap.h"
-#include "window/LevelList.h"
-#include "window/MapView.h"
-#include "window/Prompts.h"
 
-#include <QFileDialog>
-#include <QFrame>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
-#include <QMenu>
-#include <QPushButton>
 #include <QRandomGenerator>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
+class QFileDialog;
+class QKeyEvent;
+class QPainter;
+class QRect;
+
 namespace kelvarin {
+
+class MapView;
+class Prompts;
+struct LevelRowState;
+namespace Ui {
+class TForm1;
+}
+
 /// The application title: the caption of simple messages and of the error display.
 inline const QString ApplicationTitle = QStringLiteral("GTA3 & VC Kelvarin");
-} // namespace kelvarin
 
 /// The editor's one window: two map pictures, the level list with the height field, the
-/// buttons, menus and dialogs. It is a thin layer over the water map: its handlers call the
-/// map's operations, and it answers their window operations (selection, height field, pictures,
-/// dialogs). Dialogs and message boxes run through a Prompts object that tests can replace.
-class TForm1 : public QMainWindow, private kelvarin::WindowOps {
+/// buttons, menus and dialogs. Its components are laid out in TForm1.ui and carry their names
+/// as object names (Panel1, Img128, cbx, edt, Button1, ...). It is a thin layer over the water
+/// map: its handlers call the map's operations, and it answers their window operations
+/// (selection, height field, pictures, dialogs). Dialogs and message boxes run through a Prompts
+/// object that tests can replace.
+class TForm1 : public QMainWindow, private WindowOps {
     Q_OBJECT
 
 public:
-    explicit TForm1(kelvarin::WaterMap& map = kelvarin::WaterMap::instance(),
-                    std::unique_ptr<Prompts> prompts = std::make_unique<Prompts>(),
-                    QWidget* parent = nullptr);
+    /// The editor's window on the one water map, with the real dialogs.
+    explicit TForm1(QWidget* parent = nullptr);
+    TForm1(WaterMap& map, std::unique_ptr<Prompts> prompts, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Components, by their names.
-    QFrame* Panel1;
-    MapView* Img128;
-    QFrame* Panel2;
-    MapView* Img64;
-    QLabel* Label3;
-    QLabel* lblPos;
-    QLabel* Label5;
-    QLabel* lblLevel;
-    QFrame* Bevel3;
-    QLabel* Label1;
-    LevelList* cbx;
-    QLabel* Label2;
-    QLineEdit* edt;
-    QPushButton* Button1;
-    QPushButton* Button5;
-    QFrame* Bevel1;
-    QLabel* Label4;
-    QPushButton* Button6;
-    QPushButton* Button4;
-    QFrame* Bevel2;
-    QPushButton* Button2;
-    QPushButton* Button3;
-
-    QMenu* Datei1;
-    QAction* New1;
-    QAction* ffnen1;
-    QAction* Save1;
-    QAction* N1;
-    QAction* Beenden1;
-    QMenu* Help1;
-    QAction* About1;
-
-    QMenu* PopupMenu1;
-    QAction* ImportLowResMap1;
-    QAction* ExportHiResMAp1;
-    QAction* N2;
-    QAction* ImportLowResMap2;
-    QAction* ExportLowResMap1;
-
-    QFileDialog* open;
-    QFileDialog* openPic;
-    QFileDialog* savePic;
-
     /// The area that stands for the client area of 250 x 198 pixels inside a 2-pixel border.
-    QWidget* clientArea() const { return client_; }
+    QWidget* clientArea() const;
+    /// The file dialogs for water files, for opening and for saving pictures. Each is built
+    /// when first asked for: they take longer to make than the rest of the window.
+    QFileDialog* open();
+    QFileDialog* openPic();
+    QFileDialog* savePic();
     /// The decimal separator heights are written and read with (the user's locale's).
     QChar decimalSeparator() const { return separator_; }
     void setDecimalSeparator(QChar separator);
@@ -118,6 +86,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    enum class FileDialog { Open, OpenPic, SavePic };
+
     // Window operations the map's operations call.
     void selectLevel(int k) override;
     void showHeight(int k) override;
@@ -137,9 +107,11 @@ private:
     void SaveWaterFile();
     void DrawMaps();
 
-    void buildComponents();
-    void buildMenus();
-    void buildDialogs();
+    /// What the form can't say: label widths from their texts, the window-wide shortcuts, the
+    /// level list's painter and the handlers.
+    void completeComponents();
+    /// The dialog `which`, built on first use.
+    QFileDialog* fileDialog(FileDialog which);
     /// Runs a handler's work; an error ends it and is shown in the error display.
     void guarded(const std::function<void()>& work);
     void showError(const QString& message);
@@ -149,10 +121,15 @@ private:
     void readOut(const MapView* view, int x, int y);
     void selectByClick(const MapView* view, int x, int y);
 
-    kelvarin::WaterMap& map_;
+    WaterMap& map_;
     std::unique_ptr<Prompts> prompts_;
-    QWidget* client_ = nullptr;
+    std::unique_ptr<Ui::TForm1> ui;
+    std::array<QFileDialog*, 3> dialogs_{};
+    /// The start folder of the picture dialogs, for those not built yet.
+    QString pictureFolder_;
     QChar separator_;
     QRandomGenerator random_;
     bool centred_ = false;
 };
+
+} // namespace kelvarin

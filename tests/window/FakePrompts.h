@@ -21,7 +21,7 @@ struct ShownBox {
 /// Answers the window's dialogs, message boxes and pop-up menu without a person: file dialogs
 /// take the next queued path (or are cancelled when none is queued), message boxes the queued
 /// answer (or their first button), and the pop-up menu triggers the item queued for it.
-class FakePrompts : public Prompts {
+class FakePrompts : public kelvarin::Prompts {
 public:
     struct Shared {
         QQueue<std::optional<QString>> files;

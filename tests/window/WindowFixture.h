@@ -2,23 +2,85 @@
 
 #include "FakePrompts.h"
 #include "support/WaterFileBuilder.h"
+#include "window/LevelList.h"
+#include "window/MapView.h"
 #include "window/TForm1.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+/// The window's components and menu items, found by their object names.
+struct Components {
+    explicit Components(QWidget& form) : form(form) {}
+
+    QWidget& form;
+    QFrame* Panel1 = part<QFrame>("Panel1");
+    kelvarin::MapView* Img128 = part<kelvarin::MapView>("Img128");
+    QFrame* Panel2 = part<QFrame>("Panel2");
+    kelvarin::MapView* Img64 = part<kelvarin::MapView>("Img64");
+    QLabel* Label3 = part<QLabel>("Label3");
+    QLabel* lblPos = part<QLabel>("lblPos");
+    QLabel* Label5 = part<QLabel>("Label5");
+    QLabel* lblLevel = part<QLabel>("lblLevel");
+    QFrame* Bevel3 = part<QFrame>("Bevel3");
+    QLabel* Label1 = part<QLabel>("Label1");
+    kelvarin::LevelList* cbx = part<kelvarin::LevelList>("cbx");
+    QLabel* Label2 = part<QLabel>("Label2");
+    QLineEdit* edt = part<QLineEdit>("edt");
+    QPushButton* Button1 = part<QPushButton>("Button1");
+    QPushButton* Button5 = part<QPushButton>("Button5");
+    QFrame* Bevel1 = part<QFrame>("Bevel1");
+    QLabel* Label4 = part<QLabel>("Label4");
+    QPushButton* Button6 = part<QPushButton>("Button6");
+    QPushButton* Button4 = part<QPushButton>("Button4");
+    QFrame* Bevel2 = part<QFrame>("Bevel2");
+    QPushButton* Button2 = part<QPushButton>("Button2");
+    QPushButton* Button3 = part<QPushButton>("Button3");
+
+    QMenuBar* MainMenu1 = part<QMenuBar>("MainMenu1");
+    QMenu* Datei1 = part<QMenu>("Datei1");
+    QAction* New1 = part<QAction>("New1");
+    QAction* ffnen1 = part<QAction>("ffnen1");
+    QAction* Save1 = part<QAction>("Save1");
+    QAction* Beenden1 = part<QAction>("Beenden1");
+    QMenu* Help1 = part<QMenu>("Help1");
+    QAction* About1 = part<QAction>("About1");
+
+    QMenu* PopupMenu1 = part<QMenu>("PopupMenu1");
+    QAction* ImportLowResMap1 = part<QAction>("ImportLowResMap1");
+    QAction* ExportHiResMAp1 = part<QAction>("ExportHiResMAp1");
+    QAction* ImportLowResMap2 = part<QAction>("ImportLowResMap2");
+    QAction* ExportLowResMap1 = part<QAction>("ExportLowResMap1");
+
+private:
+    template <typename T> T* part(const char* name) {
+        T* found = form.findChild<T*>(QString::fromLatin1(name));
+        if (!found) {
+            qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
+        }
+        return found;
+    }
+};
 
 /// One real editor window on a map of its own, shown on the offscreen platform, with its
 /// dialogs answered by FakePrompts.
 struct WindowFixture {
     kelvarin::WaterMap map;
     FakePrompts::Shared prompts;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<kelvarin::TForm1> form =
+        std::make_unique<kelvarin::TForm1>(map, std::make_unique<FakePrompts>(prompts));
+    Components ui{*form};
 
     WindowFixture() {
-        form = std::make_unique<TForm1>(map, std::make_unique<FakePrompts>(prompts));
         form->setDecimalSeparator(QLatin1Char('.'));
         form->show();
         form->activateWindow();
@@ -30,7 +92,7 @@ struct WindowFixture {
     /// Opens a water file through the Open button, as a user choosing `path` would.
     void openFile(const QString& path) {
         prompts.files.enqueue(path);
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QTest::mouseClick(ui.Button2, Qt::LeftButton);
     }
 };
 

@@ -54,22 +54,20 @@ private slots:
         QFETCH(QString, position);
         QFETCH(QString, depth);
         WindowFixture w;
-        TForm1& f = *w.form;
         w.openFile(cornersFile());
-        pointerTo(high ? f.Img128 : f.Img64, pixel);
-        QCOMPARE(f.lblPos->text(), position);
-        QCOMPARE(f.lblLevel->text(), depth);
+        pointerTo(high ? w.ui.Img128 : w.ui.Img64, pixel);
+        QCOMPARE(w.ui.lblPos->text(), position);
+        QCOMPARE(w.ui.lblLevel->text(), depth);
     }
 
     void nothingBeforeAMapIsLoaded() {
         WindowFixture w;
-        TForm1& f = *w.form;
-        QTest::mouseMove(f.Img128, QPoint(10, 20));
-        QTest::mouseClick(f.Img128, Qt::LeftButton, {}, QPoint(10, 20));
-        QCOMPARE(f.lblPos->text(), QString("0; 0"));
-        QCOMPARE(f.lblLevel->text(), QString("0.0"));
-        QCOMPARE(f.cbx->currentIndex(), -1);
-        QVERIFY(f.edt->text().isEmpty());
+        QTest::mouseMove(w.ui.Img128, QPoint(10, 20));
+        QTest::mouseClick(w.ui.Img128, Qt::LeftButton, {}, QPoint(10, 20));
+        QCOMPARE(w.ui.lblPos->text(), QString("0; 0"));
+        QCOMPARE(w.ui.lblLevel->text(), QString("0.0"));
+        QCOMPARE(w.ui.cbx->currentIndex(), -1);
+        QVERIFY(w.ui.edt->text().isEmpty());
     }
 
     void clickSelectsWithAnyButton_data() {
@@ -81,89 +79,83 @@ private slots:
     void clickSelectsWithAnyButton() {
         QFETCH(Qt::MouseButton, button);
         WindowFixture w;
-        TForm1& f = *w.form;
         w.openFile(cornersFile());
-        QTest::mouseClick(f.Img128, button, {}, QPoint(127, 0));
-        QCOMPARE(f.cbx->currentIndex(), 2);
-        QCOMPARE(f.edt->text(), QString("3.5"));
-        QTest::mouseClick(f.Img64, button, {}, QPoint(63, 63));
-        QCOMPARE(f.cbx->currentIndex(), 3);
-        QCOMPARE(f.edt->text(), QString("4.5"));
+        QTest::mouseClick(w.ui.Img128, button, {}, QPoint(127, 0));
+        QCOMPARE(w.ui.cbx->currentIndex(), 2);
+        QCOMPARE(w.ui.edt->text(), QString("3.5"));
+        QTest::mouseClick(w.ui.Img64, button, {}, QPoint(63, 63));
+        QCOMPARE(w.ui.cbx->currentIndex(), 3);
+        QCOMPARE(w.ui.edt->text(), QString("4.5"));
     }
 
     void clickOnDryCellResetsField() {
         WindowFixture w;
-        TForm1& f = *w.form;
         w.openFile(cornersFile());
-        QTest::mouseClick(f.Img128, Qt::LeftButton, {}, QPoint(0, 127));
-        f.edt->setText("not applied");
-        QTest::mouseClick(f.Img128, Qt::LeftButton, {}, QPoint(50, 50));
-        QCOMPARE(f.cbx->currentIndex(), 1);
-        QCOMPARE(f.edt->text(), QString("2.5"));
+        QTest::mouseClick(w.ui.Img128, Qt::LeftButton, {}, QPoint(0, 127));
+        w.ui.edt->setText("not applied");
+        QTest::mouseClick(w.ui.Img128, Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(w.ui.cbx->currentIndex(), 1);
+        QCOMPARE(w.ui.edt->text(), QString("2.5"));
     }
 
     void readOutKeepsOldHeightUntilPointerMoves() {
         WindowFixture w;
-        TForm1& f = *w.form;
         w.openFile(cornersFile());
-        pointerTo(f.Img128, QPoint(0, 0));
-        QCOMPARE(f.lblLevel->text(), QString("1.5"));
-        f.edt->setText("9.75");
-        QTest::mouseClick(f.Button1, Qt::LeftButton);
-        QCOMPARE(f.lblLevel->text(), QString("1.5"));
-        pointerTo(f.Img128, QPoint(0, 1));
-        pointerTo(f.Img128, QPoint(0, 0));
-        QCOMPARE(f.lblLevel->text(), QString("9.75"));
+        pointerTo(w.ui.Img128, QPoint(0, 0));
+        QCOMPARE(w.ui.lblLevel->text(), QString("1.5"));
+        w.ui.edt->setText("9.75");
+        QTest::mouseClick(w.ui.Button1, Qt::LeftButton);
+        QCOMPARE(w.ui.lblLevel->text(), QString("1.5"));
+        pointerTo(w.ui.Img128, QPoint(0, 1));
+        pointerTo(w.ui.Img128, QPoint(0, 0));
+        QCOMPARE(w.ui.lblLevel->text(), QString("9.75"));
     }
 
     void dragReleasedOffThePictureIsIgnored() {
         WindowFixture w;
-        TForm1& f = *w.form;
         w.openFile(cornersFile());
-        QTest::mouseMove(f.Img64, QPoint(63, 63));
-        f.edt->setText("typed");
-        QTest::mousePress(f.Img64, Qt::LeftButton, {}, QPoint(63, 63));
-        QTest::mouseMove(f.Img64, QPoint(90, 70)); // beyond the 64 by 64 grid
-        QTest::mouseRelease(f.Img64, Qt::LeftButton, {}, QPoint(90, 70));
-        QCOMPARE(f.lblPos->text(), QString("63; 63"));
-        QCOMPARE(f.lblLevel->text(), QString("4.5"));
-        QCOMPARE(f.cbx->currentIndex(), 0);
-        QCOMPARE(f.edt->text(), QString("typed"));
-        QTest::mousePress(f.Img128, Qt::LeftButton, {}, QPoint(3, 3));
-        QTest::mouseRelease(f.Img128, Qt::LeftButton, {}, QPoint(-4, 3));
-        QCOMPARE(f.edt->text(), QString("typed"));
+        QTest::mouseMove(w.ui.Img64, QPoint(63, 63));
+        w.ui.edt->setText("typed");
+        QTest::mousePress(w.ui.Img64, Qt::LeftButton, {}, QPoint(63, 63));
+        QTest::mouseMove(w.ui.Img64, QPoint(90, 70)); // beyond the 64 by 64 grid
+        QTest::mouseRelease(w.ui.Img64, Qt::LeftButton, {}, QPoint(90, 70));
+        QCOMPARE(w.ui.lblPos->text(), QString("63; 63"));
+        QCOMPARE(w.ui.lblLevel->text(), QString("4.5"));
+        QCOMPARE(w.ui.cbx->currentIndex(), 0);
+        QCOMPARE(w.ui.edt->text(), QString("typed"));
+        QTest::mousePress(w.ui.Img128, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseRelease(w.ui.Img128, Qt::LeftButton, {}, QPoint(-4, 3));
+        QCOMPARE(w.ui.edt->text(), QString("typed"));
     }
 
     void popupMenuBelowTheButton() {
         WindowFixture w;
-        TForm1& f = *w.form;
         w.openFile(cornersFile());
-        QTest::mouseClick(f.Button6, Qt::LeftButton);
+        QTest::mouseClick(w.ui.Button6, Qt::LeftButton);
         QCOMPARE(w.prompts.popups, 1);
         QCOMPARE(w.prompts.popupPos,
-                 f.Button6->mapToGlobal(QPoint(0, 0)) + QPoint(0, f.Button6->height() + 2));
+                 w.ui.Button6->mapToGlobal(QPoint(0, 0)) + QPoint(0, w.ui.Button6->height() + 2));
         QCOMPARE(w.prompts.popupItems, (QStringList{"Import HighRes Map", "Export HighRes Map", "-",
                                                     "Import LowRes Map", "Export LowRes Map"}));
     }
 
     void popupItemsStartTheirOperations() {
         WindowFixture w;
-        TForm1& f = *w.form;
         w.openFile(cornersFile());
         w.prompts.dialogsRun.clear();
         for (const char* item : {"Import HighRes Map", "Import LowRes Map"}) {
             w.prompts.popupChoice = item;
-            QTest::mouseClick(f.Button6, Qt::LeftButton); // dialog cancelled: nothing changes
+            QTest::mouseClick(w.ui.Button6, Qt::LeftButton); // dialog cancelled: nothing changes
         }
         QCOMPARE(w.prompts.dialogsRun, (QStringList{"openPic", "openPic"}));
         QCOMPARE(w.map.HighRes[127], std::uint8_t(0));
 
         w.prompts.popupChoice = "Export HighRes Map";
-        QTest::mouseClick(f.Button6, Qt::LeftButton);
+        QTest::mouseClick(w.ui.Button6, Qt::LeftButton);
         QCOMPARE(w.prompts.dialogsRun.last(), QString("savePic"));
         QCOMPARE(w.prompts.lastDialogFile, QString("Water128.bmp"));
         w.prompts.popupChoice = "Export LowRes Map";
-        QTest::mouseClick(f.Button6, Qt::LeftButton);
+        QTest::mouseClick(w.ui.Button6, Qt::LeftButton);
         QCOMPARE(w.prompts.lastDialogFile, QString("Water64.bmp"));
     }
 };

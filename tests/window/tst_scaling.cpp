@@ -70,7 +70,7 @@ private slots:
                                  : 1.0;
         QVERIFY2(std::abs(scale - asked) < 1e-3, qPrintable(QString::number(scale)));
         w.openFile(patternFile());
-        MapView* view = high ? f.Img128 : f.Img64;
+        MapView* view = high ? w.ui.Img128 : w.ui.Img64;
         const int side = high ? 128 : 64;
         const std::uint8_t* cells = high ? w.map.HighRes.data() : w.map.LowRes.data();
 
@@ -94,9 +94,9 @@ private slots:
                 }
                 // A pointer on device pixel (dx, dy) arrives at (dx, dy) / scale.
                 const QPointF windowPos(dx / scale, dy / scale);
-                f.lblPos->clear();
+                w.ui.lblPos->clear();
                 send(view, QEvent::MouseMove, windowPos);
-                const QStringList xy = f.lblPos->text().split(QStringLiteral("; "));
+                const QStringList xy = w.ui.lblPos->text().split(QStringLiteral("; "));
                 bool read = xy.size() == 2;
                 const int x = read ? xy[0].toInt() : -1;
                 const int y = read ? xy[1].toInt() : -1;
@@ -107,7 +107,7 @@ private slots:
                                     .arg(dx)
                                     .arg(dy)
                                     .arg(level)
-                                    .arg(f.lblPos->text());
+                                    .arg(w.ui.lblPos->text());
                     }
                     continue;
                 }
@@ -126,7 +126,7 @@ private slots:
         w.openFile(patternFile());
         const double scale = f.devicePixelRatioF();
         const QImage painted = f.grab().toImage();
-        const QRect area(f.Img128->mapTo(&f, QPoint(0, 0)), f.Img128->size());
+        const QRect area(w.ui.Img128->mapTo(&f, QPoint(0, 0)), w.ui.Img128->size());
         const int dy = int((area.top() + 40.5) * scale);
         int clicks = 0;
         for (int dx = int(area.left() * scale); dx < int((area.right() + 1) * scale); ++dx) {
@@ -135,9 +135,9 @@ private slots:
                 continue;
             }
             const QPointF windowPos(dx / scale, dy / scale);
-            send(f.Img128, QEvent::MouseButtonPress, windowPos, Qt::LeftButton);
-            send(f.Img128, QEvent::MouseButtonRelease, windowPos, Qt::LeftButton);
-            QCOMPARE(f.cbx->currentIndex(), level);
+            send(w.ui.Img128, QEvent::MouseButtonPress, windowPos, Qt::LeftButton);
+            send(w.ui.Img128, QEvent::MouseButtonRelease, windowPos, Qt::LeftButton);
+            QCOMPARE(w.ui.cbx->currentIndex(), level);
             ++clicks;
         }
         QVERIFY(clicks >= 128);

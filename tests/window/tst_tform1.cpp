@@ -14,8 +14,8 @@ class TestTForm1 : public QObject {
 
     QTemporaryDir dir;
 
-    QList<QWidget*> editingWidgets(TForm1& f) {
-        return {f.cbx, f.edt, f.Button1, f.Button3, f.Button4, f.Button5, f.Button6};
+    QList<QWidget*> editingWidgets(const Components& ui) {
+        return {ui.cbx, ui.edt, ui.Button1, ui.Button3, ui.Button4, ui.Button5, ui.Button6};
     }
 
 private slots:
@@ -23,64 +23,182 @@ private slots:
         WindowFixture w;
         TForm1& f = *w.form;
         QCOMPARE(f.windowTitle(), QString("Kelvarin 1.0"));
-        for (QWidget* widget : editingWidgets(f)) {
+        for (QWidget* widget : editingWidgets(w.ui)) {
             QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
         }
-        QVERIFY(!f.Save1->isEnabled());
-        QVERIFY(f.Button2->isEnabled() && f.New1->isEnabled() && f.ffnen1->isEnabled());
-        QVERIFY(f.Img128->picture().isNull() && f.Img64->picture().isNull());
-        QCOMPARE(f.cbx->count(), 15);
-        QCOMPARE(f.cbx->currentIndex(), -1);
-        QCOMPARE(f.lblPos->text(), QString("0; 0"));
-        QCOMPARE(f.lblLevel->text(), QString("0.0"));
-        QVERIFY(f.edt->text().isEmpty());
-        QCOMPARE(QApplication::focusWidget(), f.Button2);
+        QVERIFY(!w.ui.Save1->isEnabled());
+        QVERIFY(w.ui.Button2->isEnabled() && w.ui.New1->isEnabled() && w.ui.ffnen1->isEnabled());
+        QVERIFY(w.ui.Img128->picture().isNull() && w.ui.Img64->picture().isNull());
+        QCOMPARE(w.ui.cbx->count(), 15);
+        QCOMPARE(w.ui.cbx->currentIndex(), -1);
+        QCOMPARE(w.ui.lblPos->text(), QString("0; 0"));
+        QCOMPARE(w.ui.lblLevel->text(), QString("0.0"));
+        QVERIFY(w.ui.edt->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), w.ui.Button2);
 
         // Enter on the focused Open button runs the open dialog; cancelling it changes nothing.
-        QTest::keyClick(f.Button2, Qt::Key_Return);
+        QTest::keyClick(w.ui.Button2, Qt::Key_Return);
         QCOMPARE(w.prompts.dialogsRun, QStringList{"open"});
         QVERIFY(!w.map.MapLoaded);
-        QVERIFY(!f.cbx->isEnabled());
+        QVERIFY(!w.ui.cbx->isEnabled());
     }
 
     void layoutMatchesTheTable_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
-        QTest::newRow("Panel1") << "Panel1" << QRect(0, 0, 130, 130);
-        QTest::newRow("Img128") << "Img128" << QRect(1, 1, 128, 128);
-        QTest::newRow("Panel2") << "Panel2" << QRect(0, 132, 66, 66);
-        QTest::newRow("Img64") << "Img64" << QRect(1, 1, 64, 64);
-        QTest::newRow("lblPos") << "lblPos" << QRect(72, 149, 49, 13);
-        QTest::newRow("lblLevel") << "lblLevel" << QRect(72, 179, 49, 13);
-        QTest::newRow("Bevel3") << "Bevel3" << QRect(128, 133, 2, 64);
-        QTest::newRow("cbx") << "cbx" << QRect(136, 16, 113, 22);
-        QTest::newRow("edt") << "edt" << QRect(136, 56, 53, 21);
-        QTest::newRow("Button1") << "Button1" << QRect(192, 56, 37, 21);
-        QTest::newRow("Button5") << "Button5" << QRect(232, 56, 17, 21);
-        QTest::newRow("Bevel1") << "Bevel1" << QRect(136, 82, 113, 2);
-        QTest::newRow("Label4") << "Label4" << QRect(136, 88, 113, 13);
-        QTest::newRow("Button6") << "Button6" << QRect(136, 104, 113, 25);
-        QTest::newRow("Button4") << "Button4" << QRect(136, 136, 113, 25);
-        QTest::newRow("Bevel2") << "Bevel2" << QRect(136, 166, 113, 2);
-        QTest::newRow("Button2") << "Button2" << QRect(136, 172, 53, 25);
-        QTest::newRow("Button3") << "Button3" << QRect(196, 172, 53, 25);
+        QTest::addColumn<bool>("widensToText"); // a caption label: at least as wide as its text
+        QTest::newRow("Panel1") << "Panel1" << QRect(0, 0, 130, 130) << false;
+        QTest::newRow("Img128") << "Img128" << QRect(1, 1, 128, 128) << false;
+        QTest::newRow("Panel2") << "Panel2" << QRect(0, 132, 66, 66) << false;
+        QTest::newRow("Img64") << "Img64" << QRect(1, 1, 64, 64) << false;
+        QTest::newRow("Label3") << "Label3" << QRect(72, 134, 40, 13) << true;
+        QTest::newRow("lblPos") << "lblPos" << QRect(72, 149, 49, 13) << false;
+        QTest::newRow("Label5") << "Label5" << QRect(72, 164, 29, 13) << true;
+        QTest::newRow("lblLevel") << "lblLevel" << QRect(72, 179, 49, 13) << false;
+        QTest::newRow("Bevel3") << "Bevel3" << QRect(128, 133, 2, 64) << false;
+        QTest::newRow("Label1") << "Label1" << QRect(136, 0, 66, 13) << true;
+        QTest::newRow("cbx") << "cbx" << QRect(136, 16, 113, 22) << false;
+        QTest::newRow("Label2") << "Label2" << QRect(136, 40, 74, 13) << true;
+        QTest::newRow("edt") << "edt" << QRect(136, 56, 53, 21) << false;
+        QTest::newRow("Button1") << "Button1" << QRect(192, 56, 37, 21) << false;
+        QTest::newRow("Button5") << "Button5" << QRect(232, 56, 17, 21) << false;
+        QTest::newRow("Bevel1") << "Bevel1" << QRect(136, 82, 113, 2) << false;
+        QTest::newRow("Label4") << "Label4" << QRect(136, 88, 113, 13) << false;
+        QTest::newRow("Button6") << "Button6" << QRect(136, 104, 113, 25) << false;
+        QTest::newRow("Button4") << "Button4" << QRect(136, 136, 113, 25) << false;
+        QTest::newRow("Bevel2") << "Bevel2" << QRect(136, 166, 113, 2) << false;
+        QTest::newRow("Button2") << "Button2" << QRect(136, 172, 53, 25) << false;
+        QTest::newRow("Button3") << "Button3" << QRect(196, 172, 53, 25) << false;
     }
     void layoutMatchesTheTable() {
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
+        QFETCH(bool, widensToText);
         WindowFixture w;
         TForm1& f = *w.form;
-        const QHash<QString, QWidget*> widgets = {
-            {"Panel1", f.Panel1},   {"Img128", f.Img128},   {"Panel2", f.Panel2},
-            {"Img64", f.Img64},     {"lblPos", f.lblPos},   {"lblLevel", f.lblLevel},
-            {"Bevel3", f.Bevel3},   {"cbx", f.cbx},         {"edt", f.edt},
-            {"Button1", f.Button1}, {"Button5", f.Button5}, {"Bevel1", f.Bevel1},
-            {"Label4", f.Label4},   {"Button6", f.Button6}, {"Button4", f.Button4},
-            {"Bevel2", f.Bevel2},   {"Button2", f.Button2}, {"Button3", f.Button3}};
-        QWidget* widget = widgets.value(name);
-        QCOMPARE(widget->geometry(), geometry);
+        auto* widget = f.findChild<QWidget*>(name);
+        QVERIFY(widget);
+        if (widensToText) {
+            auto* label = qobject_cast<QLabel*>(widget);
+            QVERIFY(label);
+            QCOMPARE(widget->pos(), geometry.topLeft());
+            QCOMPARE(widget->height(), geometry.height());
+            QCOMPARE(
+                widget->width(),
+                std::max(geometry.width(), label->fontMetrics().horizontalAdvance(label->text())));
+        } else {
+            QCOMPARE(widget->geometry(), geometry);
+        }
         QCOMPARE(f.clientArea()->size(), QSize(250, 198));
         QCOMPARE(f.clientArea()->pos(), QPoint(2, 2));
+    }
+
+    void everyComponentAndMenuItemHasItsName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("caption"); // a text, title or tooltip that tells it apart
+        const QList<QStringList> rows = {
+            {"Panel1", "QFrame", ""},
+            {"Img128", "kelvarin::MapView", "HighRes Map (128x128)"},
+            {"Panel2", "QFrame", ""},
+            {"Img64", "kelvarin::MapView", "LowRes Map (64x64)"},
+            {"Label3", "QLabel", "位置:"},
+            {"lblPos", "QLabel", "0; 0"},
+            {"Label5", "QLabel", "深度:"},
+            {"lblLevel", "QLabel", "0.0"},
+            {"Bevel3", "QFrame", ""},
+            {"Label1", "QLabel", "水位（好像是颜色）:"},
+            {"cbx", "kelvarin::LevelList", ""},
+            {"Label2", "QLabel", "改变深度:"},
+            {"edt", "QLineEdit", ""},
+            {"Button1", "QPushButton", "&应用"},
+            {"Button5", "QPushButton", "&X"},
+            {"Bevel1", "QFrame", ""},
+            {"Label4", "QLabel", "(16色; 白色=没有)"},
+            {"Button6", "QPushButton", "&导入/导出地图"},
+            {"Button4", "QPushButton", "&生成小地图"},
+            {"Bevel2", "QFrame", ""},
+            {"Button2", "QPushButton", "&打开"},
+            {"Button3", "QPushButton", "&保存"},
+            {"MainMenu1", "QMenuBar", ""},
+            {"Datei1", "QMenu", "&文件"},
+            {"New1", "QAction", "&创建"},
+            {"ffnen1", "QAction", "&打开"},
+            {"Save1", "QAction", "&保存"},
+            {"Beenden1", "QAction", "&退出"},
+            {"Help1", "QMenu", "&帮助"},
+            {"About1", "QAction", "&关于"},
+            {"PopupMenu1", "QMenu", ""},
+            {"ImportLowResMap1", "QAction", "Import HighRes Map"},
+            {"ExportHiResMAp1", "QAction", "Export HighRes Map"},
+            {"ImportLowResMap2", "QAction", "Import LowRes Map"},
+            {"ExportLowResMap1", "QAction", "Export LowRes Map"},
+        };
+        for (const QStringList& row : rows) {
+            QTest::newRow(qPrintable(row[0])) << row[0] << row[1] << row[2];
+        }
+    }
+    void everyComponentAndMenuItemHasItsName() {
+        QFETCH(QString, name);
+        QFETCH(QString, className);
+        QFETCH(QString, caption);
+        WindowFixture w;
+        const QList<QObject*> found = w.form->findChildren<QObject*>(name);
+        QCOMPARE(found.size(), 1);
+        QObject* object = found.first();
+        QCOMPARE(QString(object->metaObject()->className()), className);
+        QString shown;
+        if (auto* label = qobject_cast<QLabel*>(object)) {
+            shown = label->text();
+        } else if (auto* button = qobject_cast<QPushButton*>(object)) {
+            shown = button->text();
+        } else if (auto* menu = qobject_cast<QMenu*>(object)) {
+            shown = menu->title();
+        } else if (auto* action = qobject_cast<QAction*>(object)) {
+            shown = action->text();
+        } else if (auto* widget = qobject_cast<QWidget*>(object)) {
+            shown = widget->toolTip();
+        }
+        QCOMPARE(shown, caption);
+    }
+
+    void menusHoldTheirItemsInOrder() {
+        WindowFixture w;
+        const Components& ui = w.ui;
+        QCOMPARE(ui.MainMenu1->actions(),
+                 (QList<QAction*>{ui.Datei1->menuAction(), ui.Help1->menuAction()}));
+        QCOMPARE(w.form->menuBar(), ui.MainMenu1);
+        const QList<QAction*> file = ui.Datei1->actions();
+        QCOMPARE(file.size(), 5);
+        QCOMPARE(file.mid(0, 3), (QList<QAction*>{ui.New1, ui.ffnen1, ui.Save1}));
+        QVERIFY(file[3]->isSeparator());
+        QCOMPARE(file[4], ui.Beenden1);
+        QCOMPARE(ui.Help1->actions(), QList<QAction*>{ui.About1});
+        const QList<QAction*> popup = ui.PopupMenu1->actions();
+        QCOMPARE(popup.size(), 5);
+        QCOMPARE(popup.mid(0, 2), (QList<QAction*>{ui.ImportLowResMap1, ui.ExportHiResMAp1}));
+        QVERIFY(popup[2]->isSeparator());
+        QCOMPARE(popup.mid(3), (QList<QAction*>{ui.ImportLowResMap2, ui.ExportLowResMap1}));
+        // The pop-up menu belongs to no control: no widget shows it on a right click.
+        for (QWidget* widget : w.form->findChildren<QWidget*>()) {
+            QVERIFY(widget->actions().isEmpty() || widget == ui.Datei1 || widget == ui.Help1 ||
+                    widget == ui.PopupMenu1 || widget == ui.MainMenu1);
+        }
+    }
+
+    void dialogsAreBuiltWhenFirstUsed() {
+        WindowFixture w;
+        TForm1& f = *w.form;
+        QVERIFY(f.findChildren<QFileDialog*>().isEmpty());
+        // The picture dialogs take the water file's folder even when built after it was opened.
+        const QString path = dir.filePath("waterpro.dat");
+        sampleWaterFile().writeTo(path);
+        w.openFile(path);
+        QCOMPARE(f.findChildren<QFileDialog*>().size(), 1);
+        QCOMPARE(f.savePic()->directory().absolutePath(), dir.path());
+        QCOMPARE(f.openPic()->directory().absolutePath(), dir.path());
+        QCOMPARE(f.open(), f.findChild<QFileDialog*>("open"));
+        QCOMPARE(f.findChildren<QFileDialog*>().size(), 3);
     }
 
     void windowIsFixedWithoutMaximise() {
@@ -89,39 +207,39 @@ private slots:
         QCOMPARE(f.minimumSize(), f.maximumSize());
         QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(f.windowFlags() & Qt::WindowMinimizeButtonHint);
-        QVERIFY(f.Button3->font().bold());
-        QCOMPARE(f.Button5->toolTip(), QString("Set the current level to non-water"));
-        QCOMPARE(f.Img128->toolTip(), QString("HighRes Map (128x128)"));
-        QCOMPARE(f.Img64->toolTip(), QString("LowRes Map (64x64)"));
+        QVERIFY(w.ui.Button3->font().bold());
+        QCOMPARE(w.ui.Button5->toolTip(), QString("Set the current level to non-water"));
+        QCOMPARE(w.ui.Img128->toolTip(), QString("HighRes Map (128x128)"));
+        QCOMPARE(w.ui.Img64->toolTip(), QString("LowRes Map (64x64)"));
     }
 
     void menusAndDialogs() {
         WindowFixture w;
         TForm1& f = *w.form;
-        QCOMPARE(f.Datei1->title(), QString("&文件"));
+        QCOMPARE(w.ui.Datei1->title(), QString("&文件"));
         QStringList items;
-        for (QAction* a : f.Datei1->actions()) {
+        for (QAction* a : w.ui.Datei1->actions()) {
             items << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());
         }
         QCOMPARE(items,
                  (QStringList{"&创建 Ctrl+N", "&打开 Ctrl+O", "&保存 Ctrl+S", "-", "&退出 "}));
-        QCOMPARE(f.Help1->actions().first()->text(), QString("&关于"));
+        QCOMPARE(w.ui.Help1->actions().first()->text(), QString("&关于"));
 
-        QCOMPARE(f.open->nameFilters(),
+        QCOMPARE(f.open()->nameFilters(),
                  (QStringList{"Waterpro.dat (waterpro.dat)", "All Files (*)"}));
         // Only the descriptions show; the first entry is selected.
-        QVERIFY(f.open->testOption(QFileDialog::HideNameFilterDetails));
-        QVERIFY(f.open->selectedNameFilter().startsWith("Waterpro.dat"));
-        QCOMPARE(f.open->fileMode(), QFileDialog::ExistingFile);
-        QCOMPARE(f.open->defaultSuffix(), QString());
-        QCOMPARE(f.openPic->nameFilters(), QStringList{"4字节 点阵图 (*.bmp)"});
-        QCOMPARE(f.openPic->defaultSuffix(), QString("bmp"));
-        QCOMPARE(f.openPic->fileMode(), QFileDialog::ExistingFile);
-        QCOMPARE(f.savePic->nameFilters(), QStringList{"4bit Bitmaps (*.bmp)"});
-        QCOMPARE(f.savePic->acceptMode(), QFileDialog::AcceptSave);
-        QVERIFY(f.savePic->testOption(QFileDialog::DontConfirmOverwrite));
-        QVERIFY(f.openPic->findChild<QLabel*>("preview"));
-        QVERIFY(f.savePic->findChild<QLabel*>("preview"));
+        QVERIFY(f.open()->testOption(QFileDialog::HideNameFilterDetails));
+        QVERIFY(f.open()->selectedNameFilter().startsWith("Waterpro.dat"));
+        QCOMPARE(f.open()->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(f.open()->defaultSuffix(), QString());
+        QCOMPARE(f.openPic()->nameFilters(), QStringList{"4字节 点阵图 (*.bmp)"});
+        QCOMPARE(f.openPic()->defaultSuffix(), QString("bmp"));
+        QCOMPARE(f.openPic()->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(f.savePic()->nameFilters(), QStringList{"4bit Bitmaps (*.bmp)"});
+        QCOMPARE(f.savePic()->acceptMode(), QFileDialog::AcceptSave);
+        QVERIFY(f.savePic()->testOption(QFileDialog::DontConfirmOverwrite));
+        QVERIFY(f.openPic()->findChild<QLabel*>("preview"));
+        QVERIFY(f.savePic()->findChild<QLabel*>("preview"));
 
         // The open dialog offers "waterpro.dat" when it runs.
         QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
@@ -136,7 +254,7 @@ private slots:
         WaterFileBuilder::writeBytes(bmp, encodeBmp4(renderHighRes(w.map)));
         const QString notBmp = dir.filePath("preview.bmp.txt");
         WaterFileBuilder::writeBytes(notBmp, "text");
-        for (QFileDialog* dialog : {f.openPic, f.savePic}) {
+        for (QFileDialog* dialog : {f.openPic(), f.savePic()}) {
             auto* preview = dialog->findChild<QLabel*>("preview");
             QVERIFY(preview);
             emit dialog->currentChanged(bmp);
@@ -148,8 +266,8 @@ private slots:
         // A file named .bmp that isn't one shows no picture, and no error.
         const QString fake = dir.filePath("fake.bmp");
         WaterFileBuilder::writeBytes(fake, "not a picture");
-        emit f.openPic->currentChanged(fake);
-        QCOMPARE(f.openPic->findChild<QLabel*>("preview")->text(), QString("(no preview)"));
+        emit f.openPic()->currentChanged(fake);
+        QCOMPARE(f.openPic()->findChild<QLabel*>("preview")->text(), QString("(no preview)"));
         QVERIFY(w.prompts.boxes.isEmpty());
     }
 
@@ -158,13 +276,13 @@ private slots:
         TForm1& f = *w.form;
         QTest::keyClick(&f, Qt::Key_N, Qt::ControlModifier);
         QVERIFY(w.map.MapLoaded);
-        for (QWidget* widget : editingWidgets(f)) {
+        for (QWidget* widget : editingWidgets(w.ui)) {
             QVERIFY(widget->isEnabled());
         }
-        QVERIFY(f.Save1->isEnabled());
-        QCOMPARE(f.cbx->currentIndex(), 0);
-        QCOMPARE(f.edt->text(), QString("0.0"));
-        for (const QImage& picture : {f.Img128->picture(), f.Img64->picture()}) {
+        QVERIFY(w.ui.Save1->isEnabled());
+        QCOMPARE(w.ui.cbx->currentIndex(), 0);
+        QCOMPARE(w.ui.edt->text(), QString("0.0"));
+        for (const QImage& picture : {w.ui.Img128->picture(), w.ui.Img64->picture()}) {
             QVERIFY(!picture.isNull());
             QCOMPARE(picture.colorTable(), MapPalette());
             for (int y = 0; y < picture.height(); ++y) {
@@ -173,8 +291,8 @@ private slots:
                 }
             }
         }
-        QCOMPARE(f.Img128->picture().size(), QSize(128, 128));
-        QCOMPARE(f.Img64->picture().size(), QSize(64, 64));
+        QCOMPARE(w.ui.Img128->picture().size(), QSize(128, 128));
+        QCOMPARE(w.ui.Img64->picture().size(), QSize(64, 64));
     }
 
     void openShowsTheMapAndSetsPictureFolders() {
@@ -185,15 +303,15 @@ private slots:
         w.openFile(path);
         QVERIFY(w.map.MapLoaded);
         QCOMPARE(w.map.FileName, path);
-        QCOMPARE(f.cbx->currentIndex(), 0);
-        QCOMPARE(f.edt->text(), QString("2.5"));
-        QCOMPARE(f.Img128->picture().pixelIndex(0, 127), 0); // cell 0, level 1
-        QCOMPARE(f.Img128->picture().pixelIndex(127, 0), 1); // cell 16383, level 2
-        QCOMPARE(f.Img64->picture().pixelIndex(63, 0), 2);   // cell 4095, level 3
-        QCOMPARE(f.Img64->picture().pixelIndex(1, 63), 15);  // cell 64, dry
-        QCOMPARE(f.openPic->directory().absolutePath(), dir.path());
-        QCOMPARE(f.savePic->directory().absolutePath(), dir.path());
-        QVERIFY(f.Button6->isEnabled());
+        QCOMPARE(w.ui.cbx->currentIndex(), 0);
+        QCOMPARE(w.ui.edt->text(), QString("2.5"));
+        QCOMPARE(w.ui.Img128->picture().pixelIndex(0, 127), 0); // cell 0, level 1
+        QCOMPARE(w.ui.Img128->picture().pixelIndex(127, 0), 1); // cell 16383, level 2
+        QCOMPARE(w.ui.Img64->picture().pixelIndex(63, 0), 2);   // cell 4095, level 3
+        QCOMPARE(w.ui.Img64->picture().pixelIndex(1, 63), 15);  // cell 64, dry
+        QCOMPARE(f.openPic()->directory().absolutePath(), dir.path());
+        QCOMPARE(f.savePic()->directory().absolutePath(), dir.path());
+        QVERIFY(w.ui.Button6->isEnabled());
     }
 
     void saveQuestionYesAndNo() {
@@ -204,11 +322,10 @@ private slots:
         file.writeTo(path);
         const QByteArray before = file.bytes();
         WindowFixture w;
-        TForm1& f = *w.form;
         w.openFile(path);
 
         w.prompts.answers.enqueue(QMessageBox::No);
-        QTest::mouseClick(f.Button3, Qt::LeftButton);
+        QTest::mouseClick(w.ui.Button3, Qt::LeftButton);
         QCOMPARE(w.prompts.boxes.size(), 1);
         const ShownBox box = w.prompts.boxes.first();
         QCOMPARE(box.title, QString("Save Water Map"));
@@ -222,7 +339,7 @@ private slots:
         saved.close();
 
         w.prompts.answers.enqueue(QMessageBox::Yes);
-        QTest::keyClick(f.edt, Qt::Key_S, Qt::ControlModifier); // from the height field
+        QTest::keyClick(w.ui.edt, Qt::Key_S, Qt::ControlModifier); // from the height field
         QCOMPARE(w.prompts.boxes.size(), 2);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QByteArray after = saved.readAll();
@@ -234,18 +351,18 @@ private slots:
         WindowFixture w;
         TForm1& f = *w.form;
         QTest::keyClick(&f, Qt::Key_N, Qt::ControlModifier);
-        f.edt->setFocus();
-        f.edt->setText("12.5");
-        QTest::keyClick(f.edt, Qt::Key_O, Qt::ControlModifier);
+        w.ui.edt->setFocus();
+        w.ui.edt->setText("12.5");
+        QTest::keyClick(w.ui.edt, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(w.prompts.dialogsRun, QStringList{"open"});
-        QTest::keyClick(f.edt, Qt::Key_N, Qt::ControlModifier);
-        QCOMPARE(f.edt->text(), QString("0.0")); // New packed and reset the field
+        QTest::keyClick(w.ui.edt, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(w.ui.edt->text(), QString("0.0")); // New packed and reset the field
         // Ctrl+X is no shortcut of the window: in the field it cuts as usual.
-        f.edt->setText("7.5");
-        f.edt->selectAll();
-        QTest::keyClick(f.edt, Qt::Key_X, Qt::ControlModifier);
+        w.ui.edt->setText("7.5");
+        w.ui.edt->selectAll();
+        QTest::keyClick(w.ui.edt, Qt::Key_X, Qt::ControlModifier);
         QVERIFY(f.isVisible());
-        QVERIFY(f.edt->text().isEmpty());
+        QVERIFY(w.ui.edt->text().isEmpty());
     }
 
     void errorDisplayAddsFullStop_data() {
@@ -280,8 +397,8 @@ private slots:
         WindowFixture w;
         TForm1& f = *w.form;
         w.openFile(good);
-        f.edt->setText("typed");
-        const QImage high = f.Img128->picture();
+        w.ui.edt->setText("typed");
+        const QImage high = w.ui.Img128->picture();
 
         w.openFile(bad);
         QCOMPARE(w.prompts.boxes.size(), 1);
@@ -292,20 +409,20 @@ private slots:
         QCOMPARE(box.text,
                  "\"" + bad + "\" is not a water file: it holds 100 bytes, 21444 expected.");
         QCOMPARE(w.map.FileName, good);
-        QCOMPARE(f.edt->text(), QString("typed"));
-        QCOMPARE(f.Img128->picture(), high);
-        QCOMPARE(f.openPic->directory().absolutePath(), dir.path());
+        QCOMPARE(w.ui.edt->text(), QString("typed"));
+        QCOMPARE(w.ui.Img128->picture(), high);
+        QCOMPARE(f.openPic()->directory().absolutePath(), dir.path());
 
         // A missing file: the system's reason after the path.
         w.openFile(dir.filePath("gone.dat"));
         QVERIFY(w.prompts.boxes.last().text.startsWith("Cannot open file \"" +
                                                        dir.filePath("gone.dat") + "\". "));
-        QVERIFY(f.isVisible() && f.cbx->isEnabled());
+        QVERIFY(f.isVisible() && w.ui.cbx->isEnabled());
     }
 
     void aboutHasSevenLines() {
         WindowFixture w;
-        w.form->About1->trigger();
+        w.ui.About1->trigger();
         QCOMPARE(w.prompts.boxes.size(), 1);
         const ShownBox box = w.prompts.boxes.first();
         QCOMPARE(box.title, ApplicationTitle);
@@ -320,7 +437,7 @@ private slots:
     void exitClosesWithoutQuestion() {
         WindowFixture w;
         QTest::keyClick(w.form.get(), Qt::Key_N, Qt::ControlModifier);
-        w.form->Beenden1->trigger();
+        w.ui.Beenden1->trigger();
         QVERIFY(!w.form->isVisible());
         QVERIFY(w.prompts.boxes.isEmpty());
     }
@@ -329,12 +446,12 @@ private slots:
         WindowFixture w;
         TForm1& f = *w.form;
         QTest::keyClick(&f, Qt::Key_N, Qt::ControlModifier);
-        f.cbx->setFocus();
-        QTest::keyClick(f.cbx, Qt::Key_Return, Qt::ShiftModifier);
+        w.ui.cbx->setFocus();
+        QTest::keyClick(w.ui.cbx, Qt::Key_Return, Qt::ShiftModifier);
         QVERIFY(w.prompts.dialogsRun.isEmpty());
-        QTest::keyClick(f.cbx, Qt::Key_Return);
+        QTest::keyClick(w.ui.cbx, Qt::Key_Return);
         QCOMPARE(w.prompts.dialogsRun, QStringList{"open"});
-        QTest::keyClick(f.cbx, Qt::Key_Escape);
+        QTest::keyClick(w.ui.cbx, Qt::Key_Escape);
         QCOMPARE(w.prompts.dialogsRun.size(), 1);
     }
 
@@ -342,14 +459,14 @@ private slots:
         WindowFixture w;
         TForm1& f = *w.form;
         QTest::keyClick(&f, Qt::Key_N, Qt::ControlModifier);
-        f.cbx->setFocus();
+        w.ui.cbx->setFocus();
         QList<QWidget*> seen;
         for (int i = 0; i < 8; ++i) {
             seen << QApplication::focusWidget();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        QCOMPARE(seen, (QList<QWidget*>{f.cbx, f.edt, f.Button1, f.Button2, f.Button3, f.Button4,
-                                        f.Button5, f.Button6}));
+        QCOMPARE(seen, (QList<QWidget*>{w.ui.cbx, w.ui.edt, w.ui.Button1, w.ui.Button2,
+                                        w.ui.Button3, w.ui.Button4, w.ui.Button5, w.ui.Button6}));
     }
 };
 
