@@ -1,5 +1,5 @@
 // The water map's hot paths: decoding a water file, packing, and a full safe save.
-#include "NullWindow.h"
+#include "document/NoWindow.h"
 #include "document/SafeSave.h"
 #include "document/WaterFile.h"
 
@@ -50,7 +50,7 @@ BENCHMARK(BM_DecodeWaterFile);
 // Packing a packed map: the usual case before a save or an export.
 void BM_PackLevelsPacked(benchmark::State& state) {
     auto map = fifteenLevelMap();
-    NullWindow window;
+    kelvarin::NoWindow window;
     for (auto _ : state) {
         map->PackLevels(window);
         benchmark::ClobberMemory();
@@ -67,7 +67,7 @@ void BM_PackLevelsRenumbering(benchmark::State& state) {
     }
     start->Levels[9] = start->Levels[3];
     auto map = std::make_unique<WaterMap>();
-    NullWindow window;
+    kelvarin::NoWindow window;
     for (auto _ : state) {
         *map = *start;
         map->PackLevels(window);

@@ -1,5 +1,5 @@
 // Picture import: reading a 128 by 128 BMP picture (4-bit and 24-bit) and applying it to the map.
-#include "NullWindow.h"
+#include "document/NoWindow.h"
 #include "images/BmpReader.h"
 #include "images/BmpWriter.h"
 #include "images/MapImages.h"
@@ -84,7 +84,7 @@ struct PictureFile {
 void fullImport(benchmark::State& state, const QByteArray& bytes) {
     const PictureFile file(bytes);
     auto map = mapForImport();
-    NullWindow window;
+    kelvarin::NoWindow window;
     window.picturePath = file.path;
     QRandomGenerator random(1);
     for (auto _ : state) {
@@ -126,7 +126,7 @@ void BM_ApplyImportedPicture(benchmark::State& state) {
     const PictureFile file(fourBitPicture());
     const QImage picture = readBmpForImport(file.path, HighSize);
     auto map = mapForImport();
-    NullWindow window;
+    kelvarin::NoWindow window;
     QRandomGenerator random(1);
     for (auto _ : state) {
         applyImportedPicture(*map, window, Grid::High, picture, random);
