@@ -28,6 +28,16 @@ constexpr std::array<int, 10> ZoomSteps = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
 constexpr int WorldHalf = 2048;
 constexpr int ViceCityShift = -400;
 
+/// The zoom step after (direction 1) or before (-1) a zoom, which may lie between steps.
+int zoomStep(int zoom, int direction) {
+    if (direction > 0) {
+        const auto next = std::upper_bound(ZoomSteps.begin(), ZoomSteps.end(), zoom);
+        return next == ZoomSteps.end() ? ZoomSteps.back() : *next;
+    }
+    const auto next = std::lower_bound(ZoomSteps.begin(), ZoomSteps.end(), zoom);
+    return next == ZoomSteps.begin() ? ZoomSteps.front() : *(next - 1);
+}
+
 QString gridCaption(MapGrid grid) {
     return grid == MapGrid::High ? QStringLiteral("HighRes 128x128")
                                  : QStringLiteral("LowRes 64x64");
@@ -61,6 +71,13 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override { owner_.moveCanvas(event); }
     void mouseReleaseEvent(QMouseEvent* event) override { owner_.releaseCanvas(event); }
     void leaveEvent(QEvent*) override { owner_.leaveCanvas(); }
+    void wheelEvent(QWheelEvent* event) override {
+        // Ctrl+wheel zooms; the plain wheel goes on to the scroll area's viewport, which scrolls.
+        const QPoint anchor = mapTo(owner_.scroll_->viewport(), event->position().toPoint());
+        if (!owner_.wheelZoom(event, anchor)) {
+            event->ignore();
+        }
+    }
 
 private:
     MapWindow& owner_;
@@ -257,13 +274,11 @@ void MapWindow::setZoom(int zoom) {
 }
 
 void MapWindow::zoomIn() {
-    const auto next = std::upper_bound(ZoomSteps.begin(), ZoomSteps.end(), zoom_);
-    setZoom(next == ZoomSteps.end() ? MaxZoom : *next);
+    setZoom(zoomStep(zoom_, 1));
 }
 
 void MapWindow::zoomOut() {
-    const auto next = std::lower_bound(ZoomSteps.begin(), ZoomSteps.end(), zoom_);
-    setZoom(next == ZoomSteps.begin() ? MinZoom : *(next - 1));
+    setZoom(zoomStep(zoom_, -1));
 }
 
 void MapWindow::fitToWindow() {
@@ -289,28 +304,32 @@ void MapWindow::zoomAround(int zoom, QPoint anchor) {
 }
 
 bool MapWindow::eventFilter(QObject* watched, QEvent* event) {
-    // Ctrl+wheel zooms wherever the pointer is over the view: the canvas leaves wheel events to
-    // its parent, the scroll area's viewport, which scrolls on the plain wheel.
+    // Over the viewport around a canvas smaller than the window.
     if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
-        if (wheel->modifiers() & Qt::ControlModifier) {
-            wheelDelta_ += wheel->angleDelta().y();
-            const QPoint anchor = wheel->position().toPoint();
-            for (; wheelDelta_ >= QWheelEvent::DefaultDeltasPerStep;
-                 wheelDelta_ -= QWheelEvent::DefaultDeltasPerStep) {
-                const auto next = std::upper_bound(ZoomSteps.begin(), ZoomSteps.end(), zoom_);
-                zoomAround(next == ZoomSteps.end() ? MaxZoom : *next, anchor);
-            }
-            for (; wheelDelta_ <= -QWheelEvent::DefaultDeltasPerStep;
-                 wheelDelta_ += QWheelEvent::DefaultDeltasPerStep) {
-                const auto next = std::lower_bound(ZoomSteps.begin(), ZoomSteps.end(), zoom_);
-                zoomAround(next == ZoomSteps.begin() ? MinZoom : *(next - 1), anchor);
-            }
-            wheel->accept();
+        if (wheelZoom(wheel, wheel->position().toPoint())) {
             return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MapWindow::wheelZoom(QWheelEvent* wheel, QPoint anchor) {
+    if (!(wheel->modifiers() & Qt::ControlModifier)) {
+        return false;
+    }
+    // A notch is one zoom step; finer wheels add up to notches.
+    wheelDelta_ += wheel->angleDelta().y();
+    for (; wheelDelta_ >= QWheelEvent::DefaultDeltasPerStep;
+         wheelDelta_ -= QWheelEvent::DefaultDeltasPerStep) {
+        zoomAround(zoomStep(zoom_, 1), anchor);
+    }
+    for (; wheelDelta_ <= -QWheelEvent::DefaultDeltasPerStep;
+         wheelDelta_ += QWheelEvent::DefaultDeltasPerStep) {
+        zoomAround(zoomStep(zoom_, -1), anchor);
+    }
+    wheel->accept();
+    return true;
 }
 
 QPoint MapWindow::cellAt(QPointF pos) const {

@@ -143,6 +143,9 @@ private:
     /// Zooms to `zoom` keeping the point of the scroll area's viewport at `anchor` in place.
     void zoomAround(int zoom, QPoint anchor);
     void showCell(QPoint cell);
+    /// Zooms by the wheel's notches around `anchor` (a viewport point) when Ctrl is held;
+    /// false, leaving the event alone, otherwise.
+    bool wheelZoom(QWheelEvent* wheel, QPoint anchor);
 
     /// What the tools paint now, or nothing when no level is selected and Erase is off.
     std::optional<PaintTarget> paintTarget() const;
