@@ -106,8 +106,8 @@ MapWindow::MapWindow(WaterMap& map, MapEditHost& host, Prompts& prompts, QWidget
 MapWindow::~MapWindow() = default;
 
 void MapWindow::buildToolbar() {
-    QToolBar* bar = addToolBar(QStringLiteral("Map"));
-    bar->setObjectName(QStringLiteral("mapToolBar"));
+    QToolBar* bar = addToolBar(QStringLiteral("View"));
+    bar->setObjectName(QStringLiteral("viewToolBar"));
     bar->setMovable(false);
 
     auto* grids = new QActionGroup(this);
@@ -130,6 +130,41 @@ void MapWindow::buildToolbar() {
     connect(cbxGame, &QComboBox::currentIndexChanged, this, [this] { showCell(hover_); });
     bar->addWidget(cbxGame);
     bar->addSeparator();
+
+    actZoomIn = bar->addAction(QStringLiteral("Zoom in"));
+    actZoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    connect(actZoomIn, &QAction::triggered, this, &MapWindow::zoomIn);
+    actZoomOut = bar->addAction(QStringLiteral("Zoom out"));
+    actZoomOut->setShortcut(QKeySequence::ZoomOut);
+    connect(actZoomOut, &QAction::triggered, this, &MapWindow::zoomOut);
+    actFit = bar->addAction(QStringLiteral("Fit"));
+    actFit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    actFit->setToolTip(QStringLiteral("Fit the grid to the window (Ctrl+0)"));
+    connect(actFit, &QAction::triggered, this, &MapWindow::fitToWindow);
+    bar->addSeparator();
+
+    actBackground = bar->addAction(QStringLiteral("Background..."));
+    actBackground->setToolTip(QStringLiteral("Lay a picture of the game world under the water"));
+    connect(actBackground, &QAction::triggered, this, &MapWindow::loadBackground);
+    actNoBackground = bar->addAction(QStringLiteral("No background"));
+    actNoBackground->setEnabled(false);
+    connect(actNoBackground, &QAction::triggered, this, [this] { setBackground(QImage()); });
+
+    bar->addWidget(new QLabel(QStringLiteral(" Water opacity "), bar));
+    sldOpacity = new QSlider(Qt::Horizontal, bar);
+    sldOpacity->setRange(0, 100);
+    sldOpacity->setValue(100);
+    sldOpacity->setMaximumWidth(120);
+    sldOpacity->setFocusPolicy(Qt::NoFocus);
+    sldOpacity->setToolTip(QStringLiteral("Opacity of the water layer (0 to 100 %)"));
+    connect(sldOpacity, &QSlider::valueChanged, canvas_, qOverload<>(&QWidget::update));
+    bar->addWidget(sldOpacity);
+
+    // The painting tools on a second row.
+    addToolBarBreak();
+    bar = addToolBar(QStringLiteral("Paint"));
+    bar->setObjectName(QStringLiteral("paintToolBar"));
+    bar->setMovable(false);
 
     auto* tools = new QActionGroup(this);
     const auto tool = [&](const QString& text, const QString& key, const QString& tip) {
@@ -155,6 +190,7 @@ void MapWindow::buildToolbar() {
     actErase->setShortcut(QKeySequence(QStringLiteral("E")));
     actErase->setToolTip(QStringLiteral("Paint dry land instead of the selected level (E)"));
 
+    bar->addWidget(new QLabel(QStringLiteral(" Brush size "), bar));
     cbxBrushSize = new QComboBox(bar);
     for (int size : BrushSizes) {
         cbxBrushSize->addItem(QString::number(size), size);
@@ -169,37 +205,6 @@ void MapWindow::buildToolbar() {
     actBothGrids->setChecked(true);
     actBothGrids->setToolTip(
         QStringLiteral("Also paint the 64x64 cell under each painted 128x128 cell"));
-    bar->addSeparator();
-
-    actZoomIn = bar->addAction(QStringLiteral("Zoom in"));
-    actZoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    connect(actZoomIn, &QAction::triggered, this, &MapWindow::zoomIn);
-    actZoomOut = bar->addAction(QStringLiteral("Zoom out"));
-    actZoomOut->setShortcut(QKeySequence::ZoomOut);
-    connect(actZoomOut, &QAction::triggered, this, &MapWindow::zoomOut);
-    actFit = bar->addAction(QStringLiteral("Fit"));
-    actFit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    actFit->setToolTip(QStringLiteral("Fit the grid to the window (Ctrl+0)"));
-    connect(actFit, &QAction::triggered, this, &MapWindow::fitToWindow);
-    bar->addSeparator();
-
-    actBackground = bar->addAction(QStringLiteral("Background..."));
-    actBackground->setToolTip(QStringLiteral("Lay a picture of the game world under the water"));
-    connect(actBackground, &QAction::triggered, this, &MapWindow::loadBackground);
-    actNoBackground = bar->addAction(QStringLiteral("No background"));
-    actNoBackground->setEnabled(false);
-    connect(actNoBackground, &QAction::triggered, this, [this] { setBackground(QImage()); });
-
-    auto* opacityLabel = new QLabel(QStringLiteral(" Water opacity "), bar);
-    bar->addWidget(opacityLabel);
-    sldOpacity = new QSlider(Qt::Horizontal, bar);
-    sldOpacity->setRange(0, 100);
-    sldOpacity->setValue(100);
-    sldOpacity->setMaximumWidth(120);
-    sldOpacity->setFocusPolicy(Qt::NoFocus);
-    sldOpacity->setToolTip(QStringLiteral("Opacity of the water layer (0 to 100 %)"));
-    connect(sldOpacity, &QSlider::valueChanged, canvas_, qOverload<>(&QWidget::update));
-    bar->addWidget(sldOpacity);
 }
 
 void MapWindow::buildStatusBar() {
