@@ -46,7 +46,7 @@ protected:
     }
 };
 
-/// A map window at 16x, large enough to show the whole 128x128 grid, on a dry map.
+/// A map window at 16x on a dry map, by default large enough to show the whole 128x128 grid.
 struct Fixture {
     WaterMap map;
     BenchHost host;
@@ -54,14 +54,14 @@ struct Fixture {
     std::unique_ptr<MapWindow> window;
     PaintCounter counter;
 
-    Fixture() {
+    explicit Fixture(QSize size = QSize(2200, 2300)) {
         map.MapLoaded = true;
         map.HighRes.fill(NoWater);
         map.LowRes.fill(NoWater);
         map.Levels[0] = 1.0f;
         map.Levels[1] = 2.0f;
         window = std::make_unique<MapWindow>(map, host, prompts);
-        window->resize(2200, 2300);
+        window->resize(size);
         window->show();
         window->setZoom(16);
         window->actBrush->trigger();
@@ -119,9 +119,10 @@ void BM_BrushStrokeStep(benchmark::State& state) {
 }
 BENCHMARK(BM_BrushStrokeStep)->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMicrosecond);
 
-// The whole visible view repainted, as after an undo or a change in the main window.
+// The whole visible view repainted, as after an undo or a change in the main window, in a window
+// of the size it opens with and in one that shows the whole grid at 16x.
 void BM_RefreshWholeView(benchmark::State& state) {
-    Fixture f;
+    Fixture f(QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
     for (auto _ : state) {
         f.window->refresh();
         QApplication::processEvents();
@@ -129,7 +130,7 @@ void BM_RefreshWholeView(benchmark::State& state) {
     state.counters["px_per_step"] =
         static_cast<double>(f.counter.pixels) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_RefreshWholeView)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshWholeView)->Args({800, 640})->Args({2200, 2300})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

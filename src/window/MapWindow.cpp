@@ -274,6 +274,11 @@ void MapWindow::showEvent(QShowEvent* event) {
     }
 }
 
+void MapWindow::hideEvent(QHideEvent* event) {
+    endDrag(); // a stroke cut short by closing the window is still one step
+    QMainWindow::hideEvent(event);
+}
+
 void MapWindow::setZoom(int zoom) {
     zoomAround(zoom, scroll_->viewport()->rect().center());
 }
@@ -535,15 +540,15 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
     painter.setOpacity(1.0);
 
     if (zoom_ >= GridLinesZoom) {
-        QList<QLine> lines;
-        for (int x = cells.left(); x <= cells.right() + 1; ++x) {
-            lines.append(QLine(x * zoom_, target.top(), x * zoom_, target.bottom()));
+        // Lines along the upper and left edge of each cell, as one-pixel rectangles: filling
+        // them is many times quicker than stroking lines with a translucent pen.
+        const QColor line(96, 96, 96, 80);
+        for (int x = cells.left(); x <= cells.right(); ++x) {
+            painter.fillRect(QRect(x * zoom_, target.top(), 1, target.height()), line);
         }
-        for (int y = cells.top(); y <= cells.bottom() + 1; ++y) {
-            lines.append(QLine(target.left(), y * zoom_, target.right(), y * zoom_));
+        for (int y = cells.top(); y <= cells.bottom(); ++y) {
+            painter.fillRect(QRect(target.left(), y * zoom_, target.width(), 1), line);
         }
-        painter.setPen(QColor(96, 96, 96, 80));
-        painter.drawLines(lines);
     }
     if (drag_ == Drag::Rectangle) {
         const QRect band = rubberBand().adjusted(0, 0, -1, -1);

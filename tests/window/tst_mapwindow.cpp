@@ -233,6 +233,24 @@ private slots:
         QCOMPARE(f.shown(painted.bottomRight()), levelRgb(1));
     }
 
+    void strokeCutShortIsStillAStep() {
+        MapFixture f;
+        f.host.selected = 1;
+        f.window->actBrush->trigger();
+        const MapState before = MapState::of(f.map);
+        f.press(QPoint(60, 60));
+        f.dragTo(QPoint(70, 60));
+        f.hover(QPoint(80, 60)); // the release went elsewhere: the stroke ends where it was
+        QCOMPARE(f.host.edited, QStringList{"Paint"});
+        QCOMPARE(high(f.map, 80, 60), NoWater);
+
+        f.press(QPoint(60, 90));
+        f.window->close();
+        QCOMPARE(f.host.edited, (QStringList{"Paint", "Paint"}));
+        QVERIFY(f.host.history().undo(f.map) && f.host.history().undo(f.map));
+        QVERIFY(before.sameAs(f.map));
+    }
+
     void fastStrokeLeavesNoGaps() {
         MapFixture f;
         f.host.selected = 2;
