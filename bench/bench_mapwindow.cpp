@@ -1,0 +1,149 @@
+// The map window: a brush stroke step, from the mouse event to the repainted view, and a
+// repaint of the whole view for comparison. Runs on the offscreen platform unless another one
+// is asked for.
+#include "document/MapHistory.h"
+#include "window/MapWindow.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace kelvarin;
+
+namespace {
+
+/// A main window that only holds the history and the selected level.
+class BenchHost : public MapEditHost {
+public:
+    int selected = 0;
+    MapHistory steps;
+
+    int selectedLevel() const override { return selected; }
+    void pickLevel(int, int, MapGrid) override {}
+    MapHistory& history() override { return steps; }
+    void mapPainting() override {}
+    void mapEdited(const QString&) override {}
+    QChar decimalSeparator() const override { return QLatin1Char('.'); }
+};
+
+/// Counts the canvas's paint events and the pixels they cover.
+class PaintCounter : public QObject {
+public:
+    long long events = 0;
+    long long pixels = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++events;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
+                pixels += static_cast<long long>(r.width()) * r.height();
+            }
+        }
+        return false;
+    }
+};
+
+/// A map window at 16x on a dry map, by default large enough to show the whole 128x128 grid.
+struct Fixture {
+    WaterMap map;
+    BenchHost host;
+    Prompts prompts;
+    std::unique_ptr<MapWindow> window;
+    PaintCounter counter;
+
+    explicit Fixture(QSize size = QSize(2200, 2300)) {
+        map.MapLoaded = true;
+        map.HighRes.fill(NoWater);
+        map.LowRes.fill(NoWater);
+        map.Levels[0] = 1.0f;
+        map.Levels[1] = 2.0f;
+        window = std::make_unique<MapWindow>(map, host, prompts);
+        window->resize(size);
+        window->show();
+        window->setZoom(16);
+        window->actBrush->trigger();
+        QApplication::processEvents();
+        window->canvas()->installEventFilter(&counter);
+    }
+
+    void send(QEvent::Type type, QPoint cell, Qt::MouseButton button, Qt::MouseButtons held) {
+        QWidget* canvas = window->canvas();
+        const QPoint pos = window->cellCentre(cell);
+        QMouseEvent event(type, QPointF(pos), QPointF(canvas->mapToGlobal(pos)), button, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(canvas, &event);
+    }
+};
+
+// One step of a stroke across the grid: the pointer moves one cell with the button held, then
+// the pending repaint runs. Passes sweep rows from left to right and back, alternating two levels
+// so that every step paints over cells.
+void BM_BrushStrokeStep(benchmark::State& state) {
+    Fixture f;
+    QComboBox* sizes = f.window->cbxBrushSize;
+    sizes->setCurrentIndex(sizes->findData(static_cast<int>(state.range(0))));
+    const QSize view = f.window->scrollArea()->viewport()->size();
+    int pass = 0;
+    int x = 0;
+    const auto startPass = [&] {
+        f.host.selected = pass % 2;
+        x = pass % 2 == 0 ? 0 : HighSize - 1;
+        f.send(QEvent::MouseButtonPress, QPoint(x, 4 + pass % 120), Qt::LeftButton, Qt::LeftButton);
+        QApplication::processEvents();
+    };
+    startPass();
+    const long long eventsBefore = f.counter.events;
+    const long long pixelsBefore = f.counter.pixels;
+    for (auto _ : state) {
+        x += pass % 2 == 0 ? 1 : -1;
+        const QPoint cell(x, 4 + pass % 120);
+        f.send(QEvent::MouseMove, cell, Qt::NoButton, Qt::LeftButton);
+        QApplication::processEvents(); // the repaint the move asked for
+        if (x == 0 || x == HighSize - 1) {
+            state.PauseTiming();
+            f.send(QEvent::MouseButtonRelease, cell, Qt::LeftButton, Qt::NoButton);
+            ++pass;
+            startPass();
+            state.ResumeTiming();
+        }
+    }
+    const double steps = static_cast<double>(state.iterations());
+    state.counters["paints_per_step"] =
+        static_cast<double>(f.counter.events - eventsBefore) / steps;
+    state.counters["px_per_step"] = static_cast<double>(f.counter.pixels - pixelsBefore) / steps;
+    state.counters["view_w"] = view.width();
+    state.counters["view_h"] = view.height();
+}
+BENCHMARK(BM_BrushStrokeStep)->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// The whole visible view repainted, as after an undo or a change in the main window, in a window
+// of the size it opens with and in one that shows the whole grid at 16x.
+void BM_RefreshWholeView(benchmark::State& state) {
+    Fixture f(QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+    for (auto _ : state) {
+        f.window->refresh();
+        QApplication::processEvents();
+    }
+    state.counters["px_per_step"] =
+        static_cast<double>(f.counter.pixels) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RefreshWholeView)->Args({800, 640})->Args({2200, 2300})->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,598 @@
+#include "window/MapWindow.h"
+
+#include "document/HeightText.h"
+#include "images/MapPicture.h"
+
+#include <QActionGroup>
+#include <QDir>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QWheelEvent>
+#include <QtMath>
+#include <algorithm>
+#include <array>
+
+namespace kelvarin {
+
+namespace {
+
+/// Zoom steps of Ctrl+plus, Ctrl+minus and the wheel.
+constexpr std::array<int, 10> ZoomSteps = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
+
+constexpr int WorldHalf = 2048;
+constexpr int ViceCityShift = -400;
+
+/// The zoom step after (direction 1) or before (-1) a zoom, which may lie between steps.
+int zoomStep(int zoom, int direction) {
+    if (direction > 0) {
+        const auto next = std::upper_bound(ZoomSteps.begin(), ZoomSteps.end(), zoom);
+        return next == ZoomSteps.end() ? ZoomSteps.back() : *next;
+    }
+    const auto next = std::lower_bound(ZoomSteps.begin(), ZoomSteps.end(), zoom);
+    return next == ZoomSteps.begin() ? ZoomSteps.front() : *(next - 1);
+}
+
+QString gridCaption(MapGrid grid) {
+    return grid == MapGrid::High ? QStringLiteral("HighRes 128x128")
+                                 : QStringLiteral("LowRes 64x64");
+}
+
+} // namespace
+
+WorldRect worldRectOf(MapGrid grid, QPoint cell, Game game) {
+    const int size = gridSize(grid);
+    const int w = 2 * WorldHalf / size;
+    const int shift = game == Game::ViceCity ? ViceCityShift : 0;
+    return {-WorldHalf + w * cell.x() + shift, -WorldHalf + w * (cell.x() + 1) + shift,
+            -WorldHalf + w * (size - 1 - cell.y()), -WorldHalf + w * (size - cell.y())};
+}
+
+/// The widget the grid is drawn on, as large as the zoomed grid; it hands its events to the
+/// map window.
+class MapCanvas : public QWidget {
+public:
+    explicit MapCanvas(MapWindow& owner) : owner_(owner) {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        owner_.paintCanvas(painter, event->rect());
+    }
+    void mousePressEvent(QMouseEvent* event) override { owner_.pressCanvas(event); }
+    void mouseMoveEvent(QMouseEvent* event) override { owner_.moveCanvas(event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { owner_.releaseCanvas(event); }
+    void leaveEvent(QEvent*) override { owner_.leaveCanvas(); }
+    void wheelEvent(QWheelEvent* event) override {
+        // Ctrl+wheel zooms; the plain wheel goes on to the scroll area's viewport, which scrolls.
+        const QPoint anchor = mapTo(owner_.scroll_->viewport(), event->position().toPoint());
+        if (!owner_.wheelZoom(event, anchor)) {
+            event->ignore();
+        }
+    }
+
+private:
+    MapWindow& owner_;
+};
+
+MapWindow::MapWindow(WaterMap& map, MapEditHost& host, Prompts& prompts, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), map_(map), host_(host), prompts_(prompts) {
+    setObjectName(QStringLiteral("MapWindow"));
+    canvas_ = new MapCanvas(*this);
+    canvas_->setObjectName(QStringLiteral("canvas"));
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("scroll"));
+    scroll_->setAlignment(Qt::AlignCenter);
+    scroll_->setWidget(canvas_);
+    scroll_->viewport()->installEventFilter(this);
+    setCentralWidget(scroll_);
+
+    buildToolbar();
+    buildStatusBar();
+    resize(800, 640);
+    updateTitle();
+    setZoom(1);
+    updatePicture();
+}
+
+MapWindow::~MapWindow() = default;
+
+void MapWindow::buildToolbar() {
+    QToolBar* bar = addToolBar(QStringLiteral("View"));
+    bar->setObjectName(QStringLiteral("viewToolBar"));
+    bar->setMovable(false);
+
+    auto* grids = new QActionGroup(this);
+    actHighRes = grids->addAction(QStringLiteral("HighRes"));
+    actLowRes = grids->addAction(QStringLiteral("LowRes"));
+    for (QAction* a : grids->actions()) {
+        a->setCheckable(true);
+    }
+    actHighRes->setChecked(true);
+    actHighRes->setToolTip(QStringLiteral("Show the 128x128 grid"));
+    actLowRes->setToolTip(QStringLiteral("Show the 64x64 grid"));
+    connect(actHighRes, &QAction::triggered, this, [this] { setGrid(MapGrid::High); });
+    connect(actLowRes, &QAction::triggered, this, [this] { setGrid(MapGrid::Low); });
+    bar->addActions(grids->actions());
+
+    cbxGame = new QComboBox(bar);
+    cbxGame->addItems({QStringLiteral("GTA3"), QStringLiteral("Vice City")});
+    cbxGame->setToolTip(QStringLiteral("The game whose world coordinates the status bar shows"));
+    cbxGame->setFocusPolicy(Qt::NoFocus);
+    connect(cbxGame, &QComboBox::currentIndexChanged, this, [this] { showCell(hover_); });
+    bar->addWidget(cbxGame);
+    bar->addSeparator();
+
+    actZoomIn = bar->addAction(QStringLiteral("Zoom in"));
+    actZoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    connect(actZoomIn, &QAction::triggered, this, &MapWindow::zoomIn);
+    actZoomOut = bar->addAction(QStringLiteral("Zoom out"));
+    actZoomOut->setShortcut(QKeySequence::ZoomOut);
+    connect(actZoomOut, &QAction::triggered, this, &MapWindow::zoomOut);
+    actFit = bar->addAction(QStringLiteral("Fit"));
+    actFit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    actFit->setToolTip(QStringLiteral("Fit the grid to the window (Ctrl+0)"));
+    connect(actFit, &QAction::triggered, this, &MapWindow::fitToWindow);
+    bar->addSeparator();
+
+    actBackground = bar->addAction(QStringLiteral("Background..."));
+    actBackground->setToolTip(QStringLiteral("Lay a picture of the game world under the water"));
+    connect(actBackground, &QAction::triggered, this, &MapWindow::loadBackground);
+    actNoBackground = bar->addAction(QStringLiteral("No background"));
+    actNoBackground->setEnabled(false);
+    connect(actNoBackground, &QAction::triggered, this, [this] { setBackground(QImage()); });
+
+    bar->addWidget(new QLabel(QStringLiteral(" Water opacity "), bar));
+    sldOpacity = new QSlider(Qt::Horizontal, bar);
+    sldOpacity->setRange(0, 100);
+    sldOpacity->setValue(100);
+    sldOpacity->setMaximumWidth(120);
+    sldOpacity->setFocusPolicy(Qt::NoFocus);
+    sldOpacity->setToolTip(QStringLiteral("Opacity of the water layer (0 to 100 %)"));
+    connect(sldOpacity, &QSlider::valueChanged, canvas_, qOverload<>(&QWidget::update));
+    bar->addWidget(sldOpacity);
+
+    // The painting tools on a second row.
+    addToolBarBreak();
+    bar = addToolBar(QStringLiteral("Paint"));
+    bar->setObjectName(QStringLiteral("paintToolBar"));
+    bar->setMovable(false);
+
+    auto* tools = new QActionGroup(this);
+    const auto tool = [&](const QString& text, const QString& key, const QString& tip) {
+        QAction* a = tools->addAction(text);
+        a->setCheckable(true);
+        a->setShortcut(QKeySequence(key));
+        a->setToolTip(QStringLiteral("%1 (%2)").arg(tip, key));
+        return a;
+    };
+    actPick = tool(QStringLiteral("Pick"), QStringLiteral("P"),
+                   QStringLiteral("Select the level of a cell in the main window"));
+    actBrush = tool(QStringLiteral("Brush"), QStringLiteral("B"),
+                    QStringLiteral("Paint the selected level with a square brush"));
+    actFill = tool(QStringLiteral("Fill"), QStringLiteral("F"),
+                   QStringLiteral("Paint the region alike to a cell"));
+    actRectangle = tool(QStringLiteral("Rectangle"), QStringLiteral("R"),
+                        QStringLiteral("Paint a rectangle dragged out"));
+    actPick->setChecked(true);
+    bar->addActions(tools->actions());
+
+    actErase = bar->addAction(QStringLiteral("Erase"));
+    actErase->setCheckable(true);
+    actErase->setShortcut(QKeySequence(QStringLiteral("E")));
+    actErase->setToolTip(QStringLiteral("Paint dry land instead of the selected level (E)"));
+
+    bar->addWidget(new QLabel(QStringLiteral(" Brush size "), bar));
+    cbxBrushSize = new QComboBox(bar);
+    for (int size : BrushSizes) {
+        cbxBrushSize->addItem(QString::number(size), size);
+    }
+    cbxBrushSize->setCurrentIndex(2);
+    cbxBrushSize->setToolTip(QStringLiteral("Brush size in cells"));
+    cbxBrushSize->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(cbxBrushSize);
+
+    actBothGrids = bar->addAction(QStringLiteral("Paint both grids"));
+    actBothGrids->setCheckable(true);
+    actBothGrids->setChecked(true);
+    actBothGrids->setToolTip(
+        QStringLiteral("Also paint the 64x64 cell under each painted 128x128 cell"));
+}
+
+void MapWindow::buildStatusBar() {
+    const auto field = [this](const char* name, int minWidth) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QLatin1String(name));
+        label->setMinimumWidth(minWidth);
+        statusBar()->addWidget(label);
+        return label;
+    };
+    lblPos = field("lblPos", 70);
+    lblLevel = field("lblLevel", 80);
+    lblDepth = field("lblDepth", 120);
+    lblWorld = field("lblWorld", 260);
+}
+
+void MapWindow::updateTitle() {
+    setWindowTitle(QStringLiteral("Kelvarin Map - ") + gridCaption(grid_));
+}
+
+void MapWindow::updatePicture() {
+    if (!map_.MapLoaded) {
+        picture_ = QImage();
+        return;
+    }
+    QImage picture = grid_ == MapGrid::High ? renderHighRes(map_) : renderLowRes(map_);
+    // Dry cells are left transparent so that a background picture shows through them; with no
+    // background they are drawn on white, as the main window shows them.
+    picture.setColor(LevelCount, qRgba(0, 0, 0, 0));
+    picture_ = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void MapWindow::refresh() {
+    drag_ = Drag::None;
+    before_.reset();
+    updatePicture();
+    canvas_->update();
+    showCell(hover_);
+}
+
+void MapWindow::setGrid(MapGrid grid) {
+    endDrag();
+    grid_ = grid;
+    (grid == MapGrid::High ? actHighRes : actLowRes)->setChecked(true);
+    actBothGrids->setEnabled(grid == MapGrid::High);
+    hover_ = QPoint(-1, -1);
+    updateTitle();
+    updatePicture();
+    fitToWindow();
+    canvas_->update();
+    showCell(hover_);
+}
+
+QWidget* MapWindow::canvas() const {
+    return canvas_;
+}
+
+QPoint MapWindow::cellCentre(QPoint cell) const {
+    return cell * zoom_ + QPoint(zoom_ / 2, zoom_ / 2);
+}
+
+void MapWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!fitted_) {
+        fitted_ = true;
+        fitToWindow();
+    }
+}
+
+void MapWindow::hideEvent(QHideEvent* event) {
+    endDrag(); // a stroke cut short by closing the window is still one step
+    QMainWindow::hideEvent(event);
+}
+
+void MapWindow::setZoom(int zoom) {
+    zoomAround(zoom, scroll_->viewport()->rect().center());
+}
+
+void MapWindow::zoomIn() {
+    setZoom(zoomStep(zoom_, 1));
+}
+
+void MapWindow::zoomOut() {
+    setZoom(zoomStep(zoom_, -1));
+}
+
+void MapWindow::fitToWindow() {
+    const QSize room = scroll_->maximumViewportSize();
+    const int size = gridSize(grid_);
+    setZoom(std::min(room.width(), room.height()) / size);
+}
+
+void MapWindow::zoomAround(int zoom, QPoint anchor) {
+    zoom = std::clamp(zoom, MinZoom, MaxZoom);
+    const int side = gridSize(grid_) * zoom;
+    if (zoom == zoom_ && canvas_->size() == QSize(side, side)) {
+        return;
+    }
+    // The grid position under the anchor stays under it.
+    const QPointF atGrid = QPointF(canvas_->mapFrom(scroll_->viewport(), anchor)) / zoom_;
+    zoom_ = zoom;
+    canvas_->setFixedSize(side, side);
+    const QPointF atCanvas = atGrid * zoom;
+    scroll_->horizontalScrollBar()->setValue(qRound(atCanvas.x() - anchor.x()));
+    scroll_->verticalScrollBar()->setValue(qRound(atCanvas.y() - anchor.y()));
+    canvas_->update();
+}
+
+bool MapWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Over the viewport around a canvas smaller than the window.
+    if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheelZoom(wheel, wheel->position().toPoint())) {
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MapWindow::wheelZoom(QWheelEvent* wheel, QPoint anchor) {
+    if (!(wheel->modifiers() & Qt::ControlModifier)) {
+        return false;
+    }
+    // A notch is one zoom step; finer wheels add up to notches.
+    wheelDelta_ += wheel->angleDelta().y();
+    for (; wheelDelta_ >= QWheelEvent::DefaultDeltasPerStep;
+         wheelDelta_ -= QWheelEvent::DefaultDeltasPerStep) {
+        zoomAround(zoomStep(zoom_, 1), anchor);
+    }
+    for (; wheelDelta_ <= -QWheelEvent::DefaultDeltasPerStep;
+         wheelDelta_ += QWheelEvent::DefaultDeltasPerStep) {
+        zoomAround(zoomStep(zoom_, -1), anchor);
+    }
+    wheel->accept();
+    return true;
+}
+
+QPoint MapWindow::cellAt(QPointF pos) const {
+    return {qFloor(pos.x() / zoom_), qFloor(pos.y() / zoom_)};
+}
+
+bool MapWindow::onGrid(QPoint cell) const {
+    const int size = gridSize(grid_);
+    return cell.x() >= 0 && cell.y() >= 0 && cell.x() < size && cell.y() < size;
+}
+
+QRect MapWindow::canvasRectOf(const QRect& cells) const {
+    return {cells.x() * zoom_, cells.y() * zoom_, cells.width() * zoom_, cells.height() * zoom_};
+}
+
+void MapWindow::showCell(QPoint cell) {
+    hover_ = cell;
+    if (!map_.MapLoaded || !onGrid(cell)) {
+        for (QLabel* label : {lblPos, lblLevel, lblDepth, lblWorld}) {
+            label->clear();
+        }
+        return;
+    }
+    const std::uint8_t code = grid_ == MapGrid::High ? map_.HighRes[highCellOf(cell.x(), cell.y())]
+                                                     : map_.LowRes[lowCellOf(cell.x(), cell.y())];
+    const bool dry = code >= LevelCount;
+    lblPos->setText(QStringLiteral("%1; %2").arg(cell.x()).arg(cell.y()));
+    lblLevel->setText(QStringLiteral("Level ") +
+                      (dry ? QStringLiteral("dry") : formatLevelNumber(code + 1)));
+    lblDepth->setText(
+        QStringLiteral("Depth ") +
+        (dry ? QStringLiteral("(none)")
+             : formatHeight(map_.Levels[code], HeightPattern::Field, host_.decimalSeparator())));
+    const WorldRect w =
+        worldRectOf(grid_, cell, cbxGame->currentIndex() == 1 ? Game::ViceCity : Game::Gta3);
+    lblWorld->setText(
+        QStringLiteral("X %1 to %2, Y %3 to %4").arg(w.left).arg(w.right).arg(w.bottom).arg(w.top));
+}
+
+std::optional<PaintTarget> MapWindow::paintTarget() const {
+    PaintTarget target;
+    target.grid = grid_;
+    target.bothGrids = grid_ == MapGrid::High && actBothGrids->isChecked();
+    if (actErase->isChecked()) {
+        target.code = NoWater;
+        return target;
+    }
+    const int level = host_.selectedLevel();
+    if (level < 0 || level >= LevelCount) {
+        return std::nullopt;
+    }
+    target.code = static_cast<std::uint8_t>(level);
+    return target;
+}
+
+QString MapWindow::stepName(const QString& toolStep) const {
+    return target_.code == NoWater ? QStringLiteral("Erase") : toolStep;
+}
+
+void MapWindow::showChange(const PaintChange& change) {
+    if (!change.changed()) {
+        return;
+    }
+    updatePicture();
+    const QRect cells = change.in(grid_);
+    if (!cells.isNull()) {
+        canvas_->update(canvasRectOf(cells));
+    }
+    showCell(hover_);
+}
+
+void MapWindow::finishStep(const QString& name) {
+    drag_ = Drag::None;
+    if (!before_) {
+        return;
+    }
+    const bool recorded = host_.history().record(*before_, map_, name);
+    before_.reset();
+    if (recorded) {
+        host_.mapEdited(name);
+    }
+}
+
+QRect MapWindow::rubberBand() const {
+    return canvasRectOf(QRect(anchor_, corner_).normalized());
+}
+
+void MapWindow::pressCanvas(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    endDrag(); // a drag whose release went elsewhere
+    const QPoint cell = cellAt(event->position());
+    if (!map_.MapLoaded || !onGrid(cell)) {
+        return;
+    }
+    if (actPick->isChecked()) {
+        host_.pickLevel(cell.x(), cell.y(), grid_);
+        return;
+    }
+    const std::optional<PaintTarget> target = paintTarget();
+    if (!target) {
+        return;
+    }
+    target_ = *target;
+    before_ = MapState::of(map_);
+    if (actFill->isChecked()) {
+        showChange(fillRegion(map_, target_, cell));
+        finishStep(stepName(QStringLiteral("Fill")));
+    } else if (actRectangle->isChecked()) {
+        drag_ = Drag::Rectangle;
+        anchor_ = corner_ = cell;
+        canvas_->update(rubberBand());
+    } else {
+        drag_ = Drag::Stroke;
+        lastCell_ = cell;
+        const PaintChange change =
+            paintBrush(map_, target_, cell, cbxBrushSize->currentData().toInt());
+        showChange(change);
+        if (change.changed()) {
+            host_.mapPainting();
+        }
+    }
+}
+
+void MapWindow::moveCanvas(QMouseEvent* event) {
+    const QPoint cell = cellAt(event->position());
+    if (drag_ != Drag::None && !(event->buttons() & Qt::LeftButton)) {
+        endDrag(); // the button was released elsewhere
+    }
+    if (drag_ == Drag::Stroke) {
+        if (cell != lastCell_) {
+            const PaintChange change =
+                paintBrushLine(map_, target_, lastCell_, cell, cbxBrushSize->currentData().toInt());
+            lastCell_ = cell;
+            showChange(change);
+            if (change.changed()) {
+                host_.mapPainting();
+            }
+        }
+    } else if (drag_ == Drag::Rectangle) {
+        const int last = gridSize(grid_) - 1;
+        const QPoint corner(std::clamp(cell.x(), 0, last), std::clamp(cell.y(), 0, last));
+        if (corner != corner_) {
+            const QRect old = rubberBand();
+            corner_ = corner;
+            canvas_->update(old | rubberBand());
+        }
+    }
+    showCell(cell);
+}
+
+void MapWindow::releaseCanvas(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        endDrag();
+    }
+}
+
+void MapWindow::endDrag() {
+    if (drag_ == Drag::Stroke) {
+        finishStep(stepName(QStringLiteral("Paint")));
+    } else if (drag_ == Drag::Rectangle) {
+        canvas_->update(rubberBand());
+        showChange(paintRectangle(map_, target_, anchor_, corner_));
+        finishStep(stepName(QStringLiteral("Rectangle")));
+    }
+}
+
+void MapWindow::leaveCanvas() {
+    if (drag_ == Drag::None) {
+        showCell(QPoint(-1, -1));
+    }
+}
+
+void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
+    const int size = gridSize(grid_);
+    if (picture_.isNull()) {
+        painter.fillRect(exposed, palette().window());
+        return;
+    }
+    // Whole cells only, so that each cell is exactly zoom pixels square.
+    const QRect cells = QRect(cellAt(exposed.topLeft()), cellAt(exposed.bottomRight()))
+                            .intersected(QRect(0, 0, size, size));
+    const QRect target = canvasRectOf(cells);
+    if (background_.isNull()) {
+        painter.fillRect(target, Qt::white);
+    } else {
+        const qreal sx = qreal(background_.width()) / size;
+        const qreal sy = qreal(background_.height()) / size;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(
+            QRectF(target), background_,
+            QRectF(cells.x() * sx, cells.y() * sy, cells.width() * sx, cells.height() * sy));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
+    painter.setOpacity(sldOpacity->value() / 100.0);
+    painter.drawImage(target, picture_, cells);
+    painter.setOpacity(1.0);
+
+    if (zoom_ >= GridLinesZoom) {
+        // Lines along the upper and left edge of each cell, as one-pixel rectangles: filling
+        // them is many times quicker than stroking lines with a translucent pen.
+        const QColor line(96, 96, 96, 80);
+        for (int x = cells.left(); x <= cells.right(); ++x) {
+            painter.fillRect(QRect(x * zoom_, target.top(), 1, target.height()), line);
+        }
+        for (int y = cells.top(); y <= cells.bottom(); ++y) {
+            painter.fillRect(QRect(target.left(), y * zoom_, target.width(), 1), line);
+        }
+    }
+    if (drag_ == Drag::Rectangle) {
+        const QRect band = rubberBand().adjusted(0, 0, -1, -1);
+        painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+        painter.drawRect(band);
+        painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
+        painter.drawRect(band);
+    }
+}
+
+void MapWindow::setBackground(const QImage& picture) {
+    background_ =
+        picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    actNoBackground->setEnabled(!background_.isNull());
+    canvas_->update();
+}
+
+void MapWindow::loadBackground() {
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    }
+    QFileDialog dialog(this, QStringLiteral("Background"));
+    dialog.setObjectName(QStringLiteral("openBackground"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))),
+                           QStringLiteral("All files (*)")});
+    const std::optional<QString> path = prompts_.runFileDialog(dialog);
+    if (!path) {
+        return;
+    }
+    QImageReader reader(*path);
+    reader.setAutoTransform(true);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Kelvarin Map"),
+                        QStringLiteral("Cannot read the picture %1: %2")
+                            .arg(QDir::toNativeSeparators(*path), reader.errorString()),
+                        QMessageBox::Ok, this);
+        prompts_.runMessageBox(box);
+        return;
+    }
+    setBackground(picture);
+}
+
+} // namespace kelvarin

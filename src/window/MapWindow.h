@@ -1,0 +1,194 @@
+#pragma once
+
+#include "document/MapHistory.h"
+#include "document/Painting.h"
+#include "document/WaterMap.h"
+#include "window/MapEditHost.h"
+#include "window/Prompts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QSlider>
+#include <optional>
+
+namespace kelvarin {
+
+/// The game whose world a map belongs to; they place the grid differently on the world's X axis.
+enum class Game { Gta3, ViceCity };
+
+/// The rectangle of the game world a grid cell covers, in world units.
+struct WorldRect {
+    int left = 0;
+    int right = 0;
+    int bottom = 0;
+    int top = 0;
+};
+
+/// The world rectangle of the cell at picture position `cell` (y counted down from the top) of
+/// a grid: a cell is 4096 / S units square, X runs from -2048 at the left, Y from -2048 at the
+/// bottom. Vice City adds 400 to X before it looks a cell up, so its X range lies 400 lower.
+WorldRect worldRectOf(MapGrid grid, QPoint cell, Game game);
+
+class MapCanvas;
+
+/// The map window, "Kelvarin Map": one grid of the map shown large, painted with the mouse.
+///
+/// It shows the 128x128 or the 64x64 grid (toolbar switch), one colour per level and white for
+/// dry, scaled by nearest neighbour at an integral zoom of 1x to 32x (Ctrl+wheel around the
+/// pointer, Ctrl+plus and Ctrl+minus in the steps 1, 2, 3, 4, 6, 8, 12, 16, 24, 32; Ctrl+0 and
+/// opening fit the grid to the window), scrolled when larger than the window, with thin cell
+/// lines from 8x. An optional background picture, stretched over the whole grid, lies under the
+/// water layer, whose opacity a slider sets; dry cells leave the background visible.
+///
+/// The status bar describes the cell under the pointer in four fields, all empty off the grid:
+///   position  "x; y"                                  e.g. "5; 7"
+///   level     "Level NN" with NN from "01" to "15", or "Level dry" for codes of 15 and more
+///   depth     "Depth " + the height as the main window's read-out writes it ("0.0###" with the
+///             host's decimal separator), or "Depth (none)" for a dry cell
+///   world     "X left to right, Y bottom to top"     e.g. "X -2048 to -2016, Y 2016 to 2048"
+///
+/// Tools: Pick (P) selects the cell's level in the main window; Brush (B) paints a square of
+/// 1, 2, 3, 5 or 8 cells along the pointer's path; Fill (F) paints the region alike to the
+/// clicked cell; Rectangle (R) paints the rectangle dragged out. They paint the code of the
+/// level the main window has selected (nothing when none is), or dry land (128) while Erase (E)
+/// is on. "Paint both grids", on the 128x128 grid, also paints the 64x64 cell under each
+/// painted cell. One stroke, fill or rectangle is one undo step, "Paint", "Fill", "Rectangle"
+/// or "Erase", recorded in the host's history. A stroke repaints only the cells it changed.
+///
+/// The window only shows the one map: the host calls refresh() whenever the map changed
+/// elsewhere (open, new, undo, redo, an edit in the main window).
+class MapWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int MinZoom = 1;
+    static constexpr int MaxZoom = 32;
+    /// Zoom from which cell lines are drawn.
+    static constexpr int GridLinesZoom = 8;
+
+    MapWindow(WaterMap& map, MapEditHost& host, Prompts& prompts, QWidget* parent = nullptr);
+    ~MapWindow() override;
+
+    /// Shows the map as it is now, after a change made elsewhere. A stroke or rectangle in
+    /// progress ends without painting more.
+    void refresh();
+
+    MapGrid grid() const { return grid_; }
+    /// Shows a grid, fitted to the window.
+    void setGrid(MapGrid grid);
+
+    int zoom() const { return zoom_; }
+    /// Zooms to `zoom` (clamped to 1 to 32) keeping the centre of the view in place.
+    void setZoom(int zoom);
+    void zoomIn();
+    void zoomOut();
+    /// The largest zoom at which the whole grid fits in the window (at least 1x).
+    void fitToWindow();
+
+    bool hasBackground() const { return !background_.isNull(); }
+    /// Lays a picture under the water layer, stretched over the grid; a null picture removes it.
+    void setBackground(const QImage& picture);
+
+    /// The widget the grid is drawn on, and the centre of a cell in its coordinates.
+    QWidget* canvas() const;
+    QPoint cellCentre(QPoint cell) const;
+    /// The scroll area around the canvas.
+    QScrollArea* scrollArea() const { return scroll_; }
+
+    // Toolbar actions and controls.
+    QAction* actHighRes;
+    QAction* actLowRes;
+    QComboBox* cbxGame;
+    QAction* actPick;
+    QAction* actBrush;
+    QAction* actFill;
+    QAction* actRectangle;
+    QAction* actErase;
+    QComboBox* cbxBrushSize;
+    QAction* actBothGrids;
+    QAction* actZoomIn;
+    QAction* actZoomOut;
+    QAction* actFit;
+    QAction* actBackground;
+    QAction* actNoBackground;
+    QSlider* sldOpacity;
+
+    // Status bar fields.
+    QLabel* lblPos;
+    QLabel* lblLevel;
+    QLabel* lblDepth;
+    QLabel* lblWorld;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class MapCanvas;
+
+    void buildToolbar();
+    void buildStatusBar();
+    void updateTitle();
+    void updatePicture();
+
+    /// The cell under a canvas position (possibly off the grid).
+    QPoint cellAt(QPointF pos) const;
+    bool onGrid(QPoint cell) const;
+    /// The canvas rectangle of a rectangle of cells.
+    QRect canvasRectOf(const QRect& cells) const;
+    /// Zooms to `zoom` keeping the point of the scroll area's viewport at `anchor` in place.
+    void zoomAround(int zoom, QPoint anchor);
+    void showCell(QPoint cell);
+    /// Zooms by the wheel's notches around `anchor` (a viewport point) when Ctrl is held;
+    /// false, leaving the event alone, otherwise.
+    bool wheelZoom(QWheelEvent* wheel, QPoint anchor);
+
+    /// What the tools paint now, or nothing when no level is selected and Erase is off.
+    std::optional<PaintTarget> paintTarget() const;
+    QString stepName(const QString& toolStep) const;
+    /// Shows what a painting operation changed.
+    void showChange(const PaintChange& change);
+    /// Records the step begun at the press (if it changed anything) and tells the host.
+    void finishStep(const QString& name);
+    /// Ends a stroke or rectangle in progress as a release of the button does.
+    void endDrag();
+    /// The canvas rectangle the rectangle tool outlines while dragging.
+    QRect rubberBand() const;
+    void loadBackground();
+
+    // Canvas events.
+    void paintCanvas(QPainter& painter, const QRect& exposed);
+    void pressCanvas(QMouseEvent* event);
+    void moveCanvas(QMouseEvent* event);
+    void releaseCanvas(QMouseEvent* event);
+    void leaveCanvas();
+
+    WaterMap& map_;
+    MapEditHost& host_;
+    Prompts& prompts_;
+    QScrollArea* scroll_;
+    MapCanvas* canvas_;
+
+    MapGrid grid_ = MapGrid::High;
+    int zoom_ = 1;
+    bool fitted_ = false; ///< fitted once, when first shown
+    int wheelDelta_ = 0;  ///< Ctrl+wheel rotation not yet a zoom step
+    QImage picture_;      ///< the shown grid's picture, dry cells transparent
+    QImage background_;
+    QPoint hover_{-1, -1};
+
+    enum class Drag { None, Stroke, Rectangle };
+    Drag drag_ = Drag::None;
+    PaintTarget target_;             ///< what the drag in progress paints
+    std::optional<MapState> before_; ///< the map before the drag in progress
+    QPoint lastCell_;                ///< the stroke's last cell
+    QPoint anchor_;                  ///< the rectangle's first corner
+    QPoint corner_;                  ///< the rectangle's other corner, on the grid
+};
+
+} // namespace kelvarin

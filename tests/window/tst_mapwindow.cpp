@@ -1,0 +1,613 @@
+// The map window on the offscreen platform, driven by mouse, wheel and key events, with a host
+// that stands in for the main window.
+#include "FakePrompts.h"
+#include "window/MapWindow.h"
+
+#include <QApplication>
+#include <QImageWriter>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <tuple>
+
+using namespace kelvarin;
+
+namespace {
+
+/// The main window as the map window sees it: a selected row, the picks it was asked for, the
+/// steps it was told of, and the one history.
+class FakeHost : public MapEditHost {
+public:
+    int selected = 0;
+    QChar separator = QLatin1Char('.');
+    QList<std::tuple<int, int, MapGrid>> picks;
+    QStringList edited;
+    int paintings = 0;
+    MapHistory steps;
+
+    int selectedLevel() const override { return selected; }
+    void pickLevel(int x, int y, MapGrid grid) override { picks.append({x, y, grid}); }
+    MapHistory& history() override { return steps; }
+    void mapPainting() override { ++paintings; }
+    void mapEdited(const QString& stepName) override { edited << stepName; }
+    QChar decimalSeparator() const override { return separator; }
+};
+
+std::uint8_t& high(WaterMap& map, int x, int y) {
+    return map.HighRes[static_cast<std::size_t>(highCellOf(x, y))];
+}
+std::uint8_t& low(WaterMap& map, int x, int y) {
+    return map.LowRes[static_cast<std::size_t>(lowCellOf(x, y))];
+}
+
+/// The picture positions of the cells of one grid whose code differs between two maps.
+QList<QPoint> changedCells(const MapState& before, const WaterMap& after, MapGrid grid) {
+    QList<QPoint> cells;
+    const int size = gridSize(grid);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const bool differs =
+                grid == MapGrid::High
+                    ? before.HighRes[highCellOf(x, y)] != after.HighRes[highCellOf(x, y)]
+                    : before.LowRes[lowCellOf(x, y)] != after.LowRes[lowCellOf(x, y)];
+            if (differs) {
+                cells << QPoint(x, y);
+            }
+        }
+    }
+    return cells;
+}
+
+QList<QPoint> cellsOf(const QRect& rect) {
+    QList<QPoint> cells;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            cells << QPoint(x, y);
+        }
+    }
+    return cells;
+}
+
+/// A map window shown on a small map: level 1 (code 0) at 2.5 in the 128x128 block x 0..9,
+/// y 0..9 and the 64x64 block x 0..4, y 0..4; level 3 (code 2) at -1.25 in the 64x64 cell
+/// (10, 63); kept code 20 in the 64x64 cell (63, 0); everything else dry.
+struct MapFixture {
+    WaterMap map;
+    FakeHost host;
+    FakePrompts::Shared shared;
+    FakePrompts prompts{shared};
+    std::unique_ptr<MapWindow> window;
+
+    MapFixture() {
+        map.MapLoaded = true;
+        map.HighRes.fill(NoWater);
+        map.LowRes.fill(NoWater);
+        map.Levels[0] = 2.5f;
+        map.Levels[1] = 4.0f;
+        map.Levels[2] = -1.25f;
+        for (int x = 0; x < 10; ++x) {
+            for (int y = 0; y < 10; ++y) {
+                high(map, x, y) = 0;
+            }
+        }
+        for (int x = 0; x < 5; ++x) {
+            for (int y = 0; y < 5; ++y) {
+                low(map, x, y) = 0;
+            }
+        }
+        low(map, 10, 63) = 2;
+        low(map, 63, 0) = 20;
+        window = std::make_unique<MapWindow>(map, host, prompts);
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get())) {
+            qWarning("map window not active");
+        }
+    }
+
+    QWidget* canvas() const { return window->canvas(); }
+
+    void send(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(pos), QPointF(canvas()->mapToGlobal(pos)), button, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &event);
+    }
+    void press(QPoint cell) {
+        send(QEvent::MouseButtonPress, window->cellCentre(cell), Qt::LeftButton, Qt::LeftButton);
+    }
+    void dragTo(QPoint cell) {
+        send(QEvent::MouseMove, window->cellCentre(cell), Qt::NoButton, Qt::LeftButton);
+    }
+    void hover(QPoint cell) {
+        send(QEvent::MouseMove, window->cellCentre(cell), Qt::NoButton, Qt::NoButton);
+    }
+    void release(QPoint cell) {
+        send(QEvent::MouseButtonRelease, window->cellCentre(cell), Qt::LeftButton, Qt::NoButton);
+    }
+    /// Presses at the first cell, drags through the others and releases at the last.
+    void stroke(const QList<QPoint>& cells) {
+        press(cells.first());
+        for (qsizetype i = 1; i < cells.size(); ++i) {
+            dragTo(cells[i]);
+        }
+        release(cells.last());
+    }
+    void click(QPoint cell) {
+        press(cell);
+        release(cell);
+    }
+
+    /// The colour the canvas shows at the centre of a cell.
+    QRgb shown(QPoint cell) {
+        const QPoint at = window->cellCentre(cell);
+        return canvas()->grab(QRect(at, QSize(1, 1))).toImage().pixel(0, 0);
+    }
+
+    /// Sends a wheel turn of `steps` notches over `widget` at `pos`; true when it was taken.
+    bool wheel(QWidget* widget, QPoint pos, int steps, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(pos), QPointF(widget->mapToGlobal(pos)), QPoint(),
+                          QPoint(0, steps * QWheelEvent::DefaultDeltasPerStep), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &event);
+        return event.isAccepted();
+    }
+};
+
+QRgb levelRgb(int code) {
+    return LevelColors(code).rgb();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(MapGrid)
+
+class TestMapWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensFittedOnTheHighResGrid() {
+        MapFixture f;
+        QCOMPARE(f.window->windowTitle(), QString("Kelvarin Map - HighRes 128x128"));
+        QCOMPARE(f.window->grid(), MapGrid::High);
+        const QSize room = f.window->scrollArea()->maximumViewportSize();
+        const int fit = std::min(room.width(), room.height()) / 128;
+        QVERIFY(fit >= 1);
+        QCOMPARE(f.window->zoom(), fit);
+        QCOMPARE(f.canvas()->size(), QSize(128 * fit, 128 * fit));
+        QVERIFY(f.window->actPick->isChecked());
+        QVERIFY(f.window->actBothGrids->isChecked() && f.window->actBothGrids->isEnabled());
+
+        f.window->actLowRes->trigger();
+        QCOMPARE(f.window->windowTitle(), QString("Kelvarin Map - LowRes 64x64"));
+        QCOMPARE(f.window->zoom(), std::min(room.width(), room.height()) / 64);
+        QVERIFY(!f.window->actBothGrids->isEnabled());
+        QCOMPARE(f.shown(QPoint(0, 0)), levelRgb(0));
+        QCOMPARE(f.shown(QPoint(10, 63)), levelRgb(2));
+        QCOMPARE(f.shown(QPoint(63, 0)), qRgb(255, 255, 255)); // code 20 is shown dry
+    }
+
+    void brushStroke_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QList<QPoint>>("path");
+        QTest::addColumn<QRect>("painted"); // in the 128x128 grid
+        QTest::addColumn<QRect>("paintedLow");
+        QTest::newRow("size 3 across")
+            << 3 << QList<QPoint>{{20, 40}, {30, 40}, {40, 40}}
+            << QRect(QPoint(19, 39), QPoint(41, 41)) << QRect(QPoint(9, 19), QPoint(20, 20));
+        QTest::newRow("size 2 down")
+            << 2 << QList<QPoint>{{50, 50}, {50, 53}} << QRect(QPoint(50, 50), QPoint(51, 54))
+            << QRect(QPoint(25, 25), QPoint(25, 27));
+        QTest::newRow("size 8 at the edge")
+            << 8 << QList<QPoint>{{127, 127}} << QRect(QPoint(124, 124), QPoint(127, 127))
+            << QRect(QPoint(62, 62), QPoint(63, 63));
+    }
+    void brushStroke() {
+        QFETCH(int, size);
+        QFETCH(QList<QPoint>, path);
+        QFETCH(QRect, painted);
+        QFETCH(QRect, paintedLow);
+        MapFixture f;
+        f.host.selected = 1;
+        QTest::keyClick(f.window.get(), Qt::Key_B);
+        QVERIFY(f.window->actBrush->isChecked());
+        f.window->cbxBrushSize->setCurrentIndex(f.window->cbxBrushSize->findData(size));
+        const MapState before = MapState::of(f.map);
+
+        f.press(path.first());
+        QVERIFY(f.host.paintings > 0); // the main window redraws during the stroke
+        for (qsizetype i = 1; i < path.size(); ++i) {
+            f.dragTo(path[i]);
+        }
+        QVERIFY(f.host.edited.isEmpty()); // not a step before the release
+        f.release(path.last());
+
+        QCOMPARE(changedCells(before, f.map, MapGrid::High), cellsOf(painted));
+        QCOMPARE(changedCells(before, f.map, MapGrid::Low), cellsOf(paintedLow));
+        QCOMPARE(high(f.map, painted.left(), painted.top()), std::uint8_t(1));
+        QCOMPARE(f.host.edited, QStringList{"Paint"});
+        QCOMPARE(f.host.steps.stepCount(), 1);
+        QCOMPARE(f.host.steps.undoName(), QString("Paint"));
+        QCOMPARE(f.shown(painted.topLeft()), levelRgb(1));
+        QCOMPARE(f.shown(painted.bottomRight()), levelRgb(1));
+    }
+
+    void strokeCutShortIsStillAStep() {
+        MapFixture f;
+        f.host.selected = 1;
+        f.window->actBrush->trigger();
+        const MapState before = MapState::of(f.map);
+        f.press(QPoint(60, 60));
+        f.dragTo(QPoint(70, 60));
+        f.hover(QPoint(80, 60)); // the release went elsewhere: the stroke ends where it was
+        QCOMPARE(f.host.edited, QStringList{"Paint"});
+        QCOMPARE(high(f.map, 80, 60), NoWater);
+
+        f.press(QPoint(60, 90));
+        f.window->close();
+        QCOMPARE(f.host.edited, (QStringList{"Paint", "Paint"}));
+        QVERIFY(f.host.history().undo(f.map) && f.host.history().undo(f.map));
+        QVERIFY(before.sameAs(f.map));
+    }
+
+    void fastStrokeLeavesNoGaps() {
+        MapFixture f;
+        f.host.selected = 2;
+        f.window->actBrush->trigger();
+        f.window->cbxBrushSize->setCurrentIndex(0);
+        f.window->actBothGrids->setChecked(false);
+        const MapState before = MapState::of(f.map);
+        f.stroke({{20, 20}, {40, 27}}); // one move of 20 cells
+        const QList<QPoint> cells = changedCells(before, f.map, MapGrid::High);
+        QCOMPARE(cells.size(), 21);
+        QList<int> columns;
+        for (const QPoint& c : cells) {
+            columns << c.x();
+        }
+        std::sort(columns.begin(), columns.end());
+        for (int i = 0; i < 21; ++i) {
+            QCOMPARE(columns[i], 20 + i);
+        }
+        QVERIFY(changedCells(before, f.map, MapGrid::Low).isEmpty());
+    }
+
+    void fill_data() {
+        QTest::addColumn<MapGrid>("grid");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("changed");
+        // The water block of code 0 becomes level 2; with both grids its 64x64 cells too.
+        QTest::newRow("water, high") << MapGrid::High << QPoint(3, 3) << 100 + 25;
+        // The dry 64x64 land, codes 128 and 20 alike, except the water cells.
+        QTest::newRow("dry with a kept code, low") << MapGrid::Low << QPoint(40, 40) << 4096 - 26;
+    }
+    void fill() {
+        QFETCH(MapGrid, grid);
+        QFETCH(QPoint, at);
+        QFETCH(int, changed);
+        MapFixture f;
+        f.window->setGrid(grid);
+        f.host.selected = 1;
+        QTest::keyClick(f.window.get(), Qt::Key_F);
+        QVERIFY(f.window->actFill->isChecked());
+        const MapState before = MapState::of(f.map);
+        f.click(at);
+        const int count = static_cast<int>(changedCells(before, f.map, MapGrid::High).size() +
+                                           changedCells(before, f.map, MapGrid::Low).size());
+        QCOMPARE(count, changed);
+        QCOMPARE(grid == MapGrid::High ? high(f.map, at.x(), at.y()) : low(f.map, at.x(), at.y()),
+                 std::uint8_t(1));
+        QCOMPARE(f.host.edited, QStringList{"Fill"});
+        QCOMPARE(f.shown(at), levelRgb(1));
+        if (grid == MapGrid::Low) {
+            QCOMPARE(low(f.map, 63, 0), std::uint8_t(1)); // the kept code is painted over
+            QCOMPARE(low(f.map, 10, 63), std::uint8_t(2));
+        }
+    }
+
+    void rectangle_data() {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("dragTo"); // a cell, possibly off the grid
+        QTest::addColumn<QRect>("painted");
+        QTest::newRow("up and left")
+            << QPoint(30, 30) << QPoint(25, 20) << QRect(QPoint(25, 20), QPoint(30, 30));
+        QTest::newRow("one cell") << QPoint(60, 61) << QPoint(60, 61) << QRect(60, 61, 1, 1);
+        QTest::newRow("released off the grid")
+            << QPoint(120, 100) << QPoint(140, 135) << QRect(QPoint(120, 100), QPoint(127, 127));
+    }
+    void rectangle() {
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, dragTo);
+        QFETCH(QRect, painted);
+        MapFixture f;
+        f.host.selected = 1;
+        QTest::keyClick(f.window.get(), Qt::Key_R);
+        QVERIFY(f.window->actRectangle->isChecked());
+        f.window->actBothGrids->setChecked(false);
+        const MapState before = MapState::of(f.map);
+        f.press(from);
+        f.dragTo(dragTo);
+        QVERIFY(changedCells(before, f.map, MapGrid::High).isEmpty()); // only outlined yet
+        f.release(dragTo);
+        QCOMPARE(changedCells(before, f.map, MapGrid::High), cellsOf(painted));
+        QVERIFY(changedCells(before, f.map, MapGrid::Low).isEmpty());
+        QCOMPARE(f.host.edited, QStringList{"Rectangle"});
+        QCOMPARE(f.shown(painted.center()), levelRgb(1));
+    }
+
+    void eraseMakesDryLandWithoutASelection() {
+        MapFixture f;
+        f.host.selected = -1;
+        f.window->actBrush->trigger();
+        f.window->cbxBrushSize->setCurrentIndex(0);
+
+        // Without a selected level and without Erase the brush paints nothing.
+        const MapState before = MapState::of(f.map);
+        f.stroke({{2, 2}, {5, 2}});
+        QVERIFY(before.sameAs(f.map));
+        QVERIFY(f.host.edited.isEmpty());
+        QCOMPARE(f.host.steps.stepCount(), 0);
+
+        QTest::keyClick(f.window.get(), Qt::Key_E);
+        QVERIFY(f.window->actErase->isChecked());
+        f.stroke({{2, 2}, {5, 2}});
+        QCOMPARE(changedCells(before, f.map, MapGrid::High), cellsOf(QRect(2, 2, 4, 1)));
+        QCOMPARE(high(f.map, 3, 2), NoWater);
+        QCOMPARE(low(f.map, 1, 1), NoWater);
+        QCOMPARE(f.shown(QPoint(3, 2)), qRgb(255, 255, 255));
+        f.window->actFill->trigger();
+        f.click(QPoint(0, 0));
+        f.window->actRectangle->trigger();
+        f.click(QPoint(70, 70)); // dry already: no step
+        QCOMPARE(f.host.edited, (QStringList{"Erase", "Erase"}));
+        QCOMPARE(changedCells(before, f.map, MapGrid::High).size(), 100);
+    }
+
+    void pickAsksTheMainWindow() {
+        MapFixture f;
+        QTest::keyClick(f.window.get(), Qt::Key_B);
+        QTest::keyClick(f.window.get(), Qt::Key_P);
+        QVERIFY(f.window->actPick->isChecked());
+        const MapState before = MapState::of(f.map);
+        f.click(QPoint(4, 7));
+        f.window->setGrid(MapGrid::Low);
+        f.click(QPoint(10, 63));
+        QCOMPARE(f.host.picks, (QList<std::tuple<int, int, MapGrid>>{{4, 7, MapGrid::High},
+                                                                     {10, 63, MapGrid::Low}}));
+        QVERIFY(before.sameAs(f.map));
+        QVERIFY(f.host.edited.isEmpty());
+    }
+
+    void zoomKeys() {
+        MapFixture f;
+        const int fit = f.window->zoom();
+        QTest::keyClick(f.window.get(), Qt::Key_Plus, Qt::ControlModifier);
+        const int in = f.window->zoom();
+        QVERIFY(in > fit);
+        QCOMPARE(f.canvas()->width(), 128 * in);
+        QTest::keyClick(f.window.get(), Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(f.window->zoom() < in);
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(f.window.get(), Qt::Key_Plus, Qt::ControlModifier);
+        }
+        QCOMPARE(f.window->zoom(), MapWindow::MaxZoom);
+        QVERIFY(f.window->scrollArea()->horizontalScrollBar()->maximum() > 0);
+        QTest::keyClick(f.window.get(), Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(f.window->zoom(), fit);
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(f.window.get(), Qt::Key_Minus, Qt::ControlModifier);
+        }
+        QCOMPARE(f.window->zoom(), MapWindow::MinZoom);
+        QCOMPARE(f.canvas()->size(), QSize(128, 128));
+    }
+
+    void ctrlWheelZoomsAroundThePointer() {
+        MapFixture f;
+        f.window->setZoom(8);
+        QWidget* viewport = f.window->scrollArea()->viewport();
+        const QPoint cell(70, 60);
+        f.window->scrollArea()->ensureVisible(f.window->cellCentre(cell).x(),
+                                              f.window->cellCentre(cell).y());
+        const QPoint atViewport = f.canvas()->mapTo(viewport, f.window->cellCentre(cell));
+
+        f.wheel(f.canvas(), f.window->cellCentre(cell), 1, Qt::ControlModifier);
+        QCOMPARE(f.window->zoom(), 12);
+        const QPoint under = f.canvas()->mapFrom(viewport, atViewport);
+        QCOMPARE(QPoint(under.x() / 12, under.y() / 12), cell);
+
+        f.wheel(f.canvas(), f.canvas()->mapFrom(viewport, atViewport), -2, Qt::ControlModifier);
+        QCOMPARE(f.window->zoom(), 6);
+
+        // The plain wheel leaves the zoom alone and scrolls: the canvas leaves the event to the
+        // viewport (a sent event is not passed on to the parent, so it is sent there too).
+        f.window->setZoom(16);
+        QScrollBar* bar = f.window->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const int value = bar->value();
+        const QPoint centre = viewport->rect().center();
+        QVERIFY(!f.wheel(f.canvas(), f.canvas()->mapFrom(viewport, centre), -1, Qt::NoModifier));
+        QCOMPARE(f.window->zoom(), 16);
+        f.wheel(viewport, centre, -1, Qt::NoModifier);
+        QCOMPARE(f.window->zoom(), 16);
+        QVERIFY(bar->value() > value);
+
+        // Ctrl+wheel over the viewport beside a small canvas zooms too.
+        f.window->setZoom(1);
+        QVERIFY(f.wheel(viewport, QPoint(2, 2), 1, Qt::ControlModifier));
+        QCOMPARE(f.window->zoom(), 2);
+    }
+
+    void cellLinesFromEightTimes() {
+        MapFixture f;
+        f.window->setZoom(4);
+        const QPoint dry(50, 50);
+        const QPoint corner = dry * 4;
+        QCOMPARE(f.canvas()->grab(QRect(corner, QSize(1, 1))).toImage().pixel(0, 0),
+                 qRgb(255, 255, 255));
+        f.window->setZoom(8);
+        const QRgb line = f.canvas()->grab(QRect(dry * 8, QSize(1, 1))).toImage().pixel(0, 0);
+        QVERIFY(line != qRgb(255, 255, 255));
+        QCOMPARE(f.shown(dry), qRgb(255, 255, 255));
+    }
+
+    void statusBar_data() {
+        QTest::addColumn<MapGrid>("grid");
+        QTest::addColumn<int>("game");
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<QPoint>("cell");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("GTA3 high water")
+            << MapGrid::High << 0 << QChar('.') << QPoint(0, 0)
+            << QStringList{"0; 0", "Level 01", "Depth 2.5", "X -2048 to -2016, Y 2016 to 2048"};
+        QTest::newRow("Vice City high water")
+            << MapGrid::High << 1 << QChar(',') << QPoint(9, 0)
+            << QStringList{"9; 0", "Level 01", "Depth 2,5", "X -2160 to -2128, Y 2016 to 2048"};
+        QTest::newRow("GTA3 high dry") << MapGrid::High << 0 << QChar('.') << QPoint(127, 127)
+                                       << QStringList{"127; 127", "Level dry", "Depth (none)",
+                                                      "X 2016 to 2048, Y -2048 to -2016"};
+        QTest::newRow("GTA3 low water") << MapGrid::Low << 0 << QChar('.') << QPoint(10, 63)
+                                        << QStringList{"10; 63", "Level 03", "Depth -1.25",
+                                                       "X -1408 to -1344, Y -2048 to -1984"};
+        QTest::newRow("Vice City low kept code")
+            << MapGrid::Low << 1 << QChar('.') << QPoint(63, 0)
+            << QStringList{"63; 0", "Level dry", "Depth (none)", "X 1584 to 1648, Y 1984 to 2048"};
+    }
+    void statusBar() {
+        QFETCH(MapGrid, grid);
+        QFETCH(int, game);
+        QFETCH(QChar, separator);
+        QFETCH(QPoint, cell);
+        QFETCH(QStringList, texts);
+        MapFixture f;
+        f.host.separator = separator;
+        f.window->setGrid(grid);
+        f.window->cbxGame->setCurrentIndex(game);
+        f.hover(cell);
+        const QStringList shown = {f.window->lblPos->text(), f.window->lblLevel->text(),
+                                   f.window->lblDepth->text(), f.window->lblWorld->text()};
+        QCOMPARE(shown, texts);
+
+        // Off the grid the fields are empty.
+        f.send(QEvent::MouseMove, QPoint(-3, -3), Qt::NoButton, Qt::NoButton);
+        QVERIFY(f.window->lblPos->text().isEmpty() && f.window->lblWorld->text().isEmpty());
+    }
+
+    void gameChoiceRewritesTheWorldRectangle() {
+        MapFixture f;
+        QCOMPARE(f.window->cbxGame->itemText(0), QString("GTA3"));
+        f.hover(QPoint(64, 64));
+        QCOMPARE(f.window->lblWorld->text(), QString("X 0 to 32, Y -32 to 0"));
+        f.window->cbxGame->setCurrentIndex(1);
+        QCOMPARE(f.window->lblWorld->text(), QString("X -400 to -368, Y -32 to 0"));
+    }
+
+    void bothGrids_data() {
+        QTest::addColumn<MapGrid>("grid");
+        QTest::addColumn<bool>("both");
+        QTest::addColumn<int>("highChanged");
+        QTest::addColumn<int>("lowChanged");
+        QTest::newRow("high, both") << MapGrid::High << true << 1 << 1;
+        QTest::newRow("high only") << MapGrid::High << false << 1 << 0;
+        QTest::newRow("low ignores the switch") << MapGrid::Low << true << 0 << 1;
+    }
+    void bothGrids() {
+        QFETCH(MapGrid, grid);
+        QFETCH(bool, both);
+        QFETCH(int, highChanged);
+        QFETCH(int, lowChanged);
+        MapFixture f;
+        f.window->setGrid(grid);
+        f.window->actBothGrids->setChecked(both);
+        f.host.selected = 4;
+        f.window->actBrush->trigger();
+        f.window->cbxBrushSize->setCurrentIndex(0);
+        const MapState before = MapState::of(f.map);
+        f.click(QPoint(41, 31));
+        QCOMPARE(changedCells(before, f.map, MapGrid::High).size(), highChanged);
+        QCOMPARE(changedCells(before, f.map, MapGrid::Low).size(), lowChanged);
+        if (lowChanged && grid == MapGrid::High) {
+            QCOMPARE(low(f.map, 20, 15), std::uint8_t(4));
+        }
+    }
+
+    void undoOfAStroke() {
+        MapFixture f;
+        f.host.selected = 5;
+        f.window->actBrush->trigger();
+        const MapState before = MapState::of(f.map);
+        f.stroke({{3, 3}, {20, 3}, {20, 12}});
+        const MapState after = MapState::of(f.map);
+        QCOMPARE(f.shown(QPoint(20, 12)), levelRgb(5));
+        QCOMPARE(f.host.steps.stepCount(), 1);
+
+        // The main window undoes and tells the map window.
+        QVERIFY(f.host.history().undo(f.map));
+        f.window->refresh();
+        QVERIFY(before.sameAs(f.map));
+        QCOMPARE(f.shown(QPoint(20, 12)), qRgb(255, 255, 255));
+        QCOMPARE(f.shown(QPoint(3, 3)), levelRgb(0));
+
+        QVERIFY(f.host.history().redo(f.map));
+        f.window->refresh();
+        QVERIFY(after.sameAs(f.map));
+        QCOMPARE(f.shown(QPoint(20, 12)), levelRgb(5));
+    }
+
+    void backgroundUnderTheWater() {
+        MapFixture f;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("world.png");
+        QImage world(256, 256, QImage::Format_RGB32);
+        world.fill(qRgb(10, 200, 30));
+        QVERIFY(world.save(path));
+
+        f.shared.files.enqueue(path);
+        f.window->actBackground->trigger();
+        QCOMPARE(f.shared.dialogsRun, QStringList{"openBackground"});
+        QVERIFY(f.window->hasBackground());
+        QVERIFY(f.window->actNoBackground->isEnabled());
+        QCOMPARE(f.shown(QPoint(100, 100)), qRgb(10, 200, 30)); // dry shows the background
+        QCOMPARE(f.shown(QPoint(1, 1)), levelRgb(0));           // water covers it at 100 %
+        f.window->sldOpacity->setValue(0);
+        QCOMPARE(f.shown(QPoint(1, 1)), qRgb(10, 200, 30));
+        f.window->sldOpacity->setValue(50);
+        const QColor half(f.shown(QPoint(1, 1))); // black water over green
+        QVERIFY(std::abs(half.green() - 100) <= 2 && half.red() <= 6);
+
+        f.window->actNoBackground->trigger();
+        QVERIFY(!f.window->hasBackground());
+        QCOMPARE(f.shown(QPoint(100, 100)), qRgb(255, 255, 255));
+
+        // A file that is not a picture: a message naming it, nothing changes.
+        const QString bad = dir.filePath("notes.png");
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+        file.close();
+        f.shared.files.enqueue(bad);
+        f.window->actBackground->trigger();
+        QCOMPARE(f.shared.boxes.size(), 1);
+        QVERIFY2(f.shared.boxes[0].text.contains("notes.png"), qPrintable(f.shared.boxes[0].text));
+        QVERIFY(!f.window->hasBackground());
+
+        // A cancelled dialog changes nothing.
+        f.window->actBackground->trigger();
+        QCOMPARE(f.shared.boxes.size(), 1);
+        QVERIFY(!f.window->hasBackground());
+    }
+
+    void nothingWithoutAMap() {
+        MapFixture f;
+        f.map.MapLoaded = false;
+        f.window->refresh();
+        f.window->actBrush->trigger();
+        const MapState before = MapState::of(f.map);
+        f.stroke({{3, 3}, {9, 9}});
+        QVERIFY(before.sameAs(f.map));
+        QVERIFY(f.window->lblPos->text().isEmpty());
+        QCOMPARE(f.host.steps.stepCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestMapWindow)
+#include "tst_mapwindow.moc"
