@@ -60,10 +60,10 @@ std::optional<float> libraryReading(const QString& text, QChar separator, bool& 
     if (m.captured(2).isEmpty() && m.captured(3).isEmpty()) {
         return std::nullopt; // a separator alone
     }
-    const std::string c = (m.captured(1) + QLatin1Char('0') + m.captured(2) + QLatin1Char('.') +
-                           m.captured(3) + QLatin1Char('e') +
-                           (m.captured(4).isEmpty() ? QStringLiteral("0") : m.captured(4)))
-                              .toStdString();
+    const std::string c =
+        (m.captured(1) + QLatin1Char('0') + m.captured(2) + QLatin1Char('.') + m.captured(3) +
+         QLatin1Char('e') + (m.captured(4).isEmpty() ? QStringLiteral("0") : m.captured(4)))
+            .toStdString();
     errno = 0;
     const float value = std::strtof(c.c_str(), nullptr);
     overflow = std::isinf(value);
@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const QChar separator = (data[0] & 1) ? QLatin1Char(',') : QLatin1Char('.');
-    const QString text =
-        QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1),
+                                           static_cast<qsizetype>(size - 1));
 
     const std::optional<float> value = kelvarin::parseHeight(text, separator);
     if (value && !std::isfinite(*value)) {

@@ -44,7 +44,8 @@ CellMeaning meaning(const kelvarin::DecodedWaterFile& d, std::uint8_t code) {
     if (code < kelvarin::LevelCount) {
         return {true, d.Levels[code], code};
     }
-    if (code >= kelvarin::KeptCodeFirst && code < kelvarin::KeptCodeFirst + kelvarin::KeptCodeCount) {
+    if (code >= kelvarin::KeptCodeFirst &&
+        code < kelvarin::KeptCodeFirst + kelvarin::KeptCodeCount) {
         return {true, d.KeptHeights[code - kelvarin::KeptCodeFirst], code};
     }
     return {false, 0.0f, code};
