@@ -44,7 +44,7 @@ struct SlotSpec {
 };
 
 /// One option: "--long", "-s" (when `shortName` is set), with a value when `valueName` is set
-/// ("--long VALUE", "--long=VALUE", "-s VALUE"), read as `kind`.
+/// ("--long VALUE", "--long=VALUE", "-s VALUE"), read as `kind` (which a flag ignores).
 struct OptionSpec {
     const char* longName; ///< without the dashes
     char shortName;       ///< 0 when there is none
