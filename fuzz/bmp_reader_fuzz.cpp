@@ -3,14 +3,17 @@
 // Feeds the bytes through a QBuffer at both import sizes. A refused picture must be refused
 // with the reader's own error; an accepted one must come back as an S by S RGB image, and the
 // 64 by 64 read must be the top-left corner of the 128 by 128 read, since both keep the
-// picture's top-left pixels.
+// picture's top-left pixels. The same bytes are then read through the file-path entry the
+// import uses, from a file, which must give the same result as the buffer.
 
 #include "document/Error.h"
 #include "images/BmpReader.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,14 +21,15 @@
 
 namespace {
 
-std::optional<QImage> read(const QByteArray& bytes, int size) {
+std::optional<QImage> read(const QByteArray& bytes, int size, const QString& path = {}) {
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) {
         std::abort();
     }
     try {
-        QImage image = kelvarin::readBmpForImport(buffer, size);
+        QImage image = path.isEmpty() ? kelvarin::readBmpForImport(buffer, size)
+                                      : kelvarin::readBmpForImport(path, size);
         if (image.size() != QSize(size, size) || image.format() != QImage::Format_RGB32) {
             std::fprintf(stderr, "wrong result shape at size %d\n", size);
             std::abort();
@@ -54,6 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (large && large->copy(0, 0, 64, 64) != *small) {
         std::fprintf(stderr, "64 by 64 read is not the corner of the 128 by 128 read\n");
+        std::abort();
+    }
+
+    static const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.bmp"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::abort();
+    }
+    file.close();
+    if (read(bytes, 128, path) != large) {
+        std::fprintf(stderr, "the file-path read differs from the buffer read\n");
         std::abort();
     }
     return 0;

@@ -112,6 +112,13 @@ def bmp_seeds():
     s['map64_export.bmp'] = bmp(64, 64, 4, rows(64, 64, 4, lambda x, y: (x * 5 + y) % 16 if
                                                 (x + y) % 3 else 15), table=MAP, colours_used=16)
     s['empty.bmp'] = b''
+    # Whole 128 by 128 pictures of every depth (the largest is 32 bits, 65590 bytes).
+    for depth, value_at, table in ((1, idx(2), MAP[:1] + MAP[15:]), (4, idx(16), MAP),
+                                   (8, idx(10), table10), (24, rgb_at, ())):
+        s['full128_%dbpp.bmp' % depth] = bmp(128, 128, depth, rows(128, 128, depth, value_at),
+                                              table=table)
+    s['full128_16bpp.bmp'] = bmp(128, 128, 16, rows(128, 128, 16, lambda x, y: c555(rgb_at(x, y))))
+    s['full128_32bpp.bmp'] = bmp(128, 128, 32, rows(128, 128, 32, px32))
     return s
 
 
@@ -145,8 +152,36 @@ def water_seeds():
     return s
 
 
+def height_seeds():
+    # The first byte picks the separator: even '.', odd ','.
+    texts = [b'.12.5', b'.-3', b'.1e2', b'. 7.25 ', b',1,5', b'.-0', b'.0.0001', b'.1e-45',
+             b'.3.4028235e38', b'.3.4028236e38', b'.1e39', b'.-inf', b'.nan', b'.- 5',
+             b'.16777217', b'.1E+18', b'.123456789012345678901234567890', b'.0.1e-40']
+    return {'text_%02d.txt' % i: t for i, t in enumerate(texts)}
+
+
+def cli_seeds():
+    # Words separated by NUL bytes.
+    lines = [
+        ['set-height', 'w.dat', '2', '7.25', '-o', 'out.dat'],
+        ['set-height', 'w.dat', '-1', '5'],
+        ['set-height', 'w.dat', '1', '-.5'],
+        ['set-height', '-5.dat', '1', '-inf'],
+        ['clear', 'w.dat', '15', '--output=o.dat'],
+        ['info', 'w.dat', '--json'],
+        ['import', 'w.dat', 'low', 'p.bmp', '--seed', '42', '-o', '-'],
+        ['export', '--', '-w.dat', 'high', '-'],
+        ['new', '-o', 'x'],
+        ['pack', 'w.dat', '--frob'],
+        ['--help'],
+        ['derive', 'w.dat', '-o', '--'],
+    ]
+    return {'args_%02d.bin' % i: '\0'.join(l).encode() for i, l in enumerate(lines)}
+
+
 def main():
-    for folder, seeds in (('bmp', bmp_seeds()), ('water', water_seeds())):
+    for folder, seeds in (('bmp', bmp_seeds()), ('water', water_seeds()),
+                          ('height', height_seeds()), ('cli', cli_seeds())):
         path = os.path.join(HERE, 'corpus', folder)
         os.makedirs(path, exist_ok=True)
         for name, data in seeds.items():

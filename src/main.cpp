@@ -1,8 +1,10 @@
+#include "document/Platform.h"
 #include "window/TForm1.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    kelvarin::ignoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     // The application title; a display name is left unset so that the window's own caption
     // stays "Kelvarin 1.0" on platforms that would append it.

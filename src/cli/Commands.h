@@ -1,15 +1,118 @@
 #pragma once
 
+#include "images/MapImages.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 #include <QTextStream>
+#include <optional>
+#include <variant>
+#include <vector>
 
 namespace kelvarin {
 
 /// Exit codes of kelvarin-cli.
 enum CliExit { CliOk = 0, CliFailed = 1, CliUsage = 2 };
 
+/// What a positional argument or an option's value is; it decides how the word is read and
+/// what a usage error says about it.
+enum class ArgKind {
+    File,       ///< a path to read (and, without -o, to write back)
+    Picture,    ///< a picture path
+    Out,        ///< a path to write
+    Grid,       ///< "high" or "low"
+    Level,      ///< a level number, 1 to 15
+    Height,     ///< a decimal number that rounds to a finite float
+    Coordinate, ///< a cell position, 0 to 127
+    Seed,       ///< a whole number, 0 to 4294967295
+};
+
+/// How many words a positional slot takes.
+enum class Arity {
+    One,      ///< exactly one
+    Optional, ///< none or one; optional slots with the same group are given or left out together
+    Variadic, ///< one or more (only as the last slot)
+};
+
+/// One positional slot of a command.
+struct SlotSpec {
+    ArgKind kind;
+    const char* name; ///< as the usage shows it: "FILE", "LEVEL", "high|low"
+    Arity arity = Arity::One;
+    int group = 0;
+};
+
+/// One option: "--long", "-s" (when `shortName` is set), with a value when `valueName` is set
+/// ("--long VALUE", "--long=VALUE", "-s VALUE"), read as `kind` (which a flag ignores).
+struct OptionSpec {
+    const char* longName; ///< without the dashes
+    char shortName;       ///< 0 when there is none
+    const char* valueName;
+    ArgKind kind;
+    const char* help;
+};
+
+/// One command: its name, its positional slots in order, the options it allows (by long
+/// name) and what it does, for the help.
+struct CommandSpec {
+    const char* name;
+    std::vector<SlotSpec> args;
+    std::vector<const char*> options;
+    const char* help;
+};
+
+/// The commands and options kelvarin-cli knows. Adding a command is adding a row here and its
+/// action in Commands.cpp; the parser and the help follow the table.
+const std::vector<CommandSpec>& cliCommands();
+const std::vector<OptionSpec>& cliOptions();
+
+/// One positional argument or option value, read as its kind.
+struct CliValue {
+    ArgKind kind;
+    QString name;     ///< the slot's name, or the option's "--long" name
+    QString text;     ///< the word as given (for "--long=VALUE", the part after '=')
+    int index = -1;   ///< the position in the argument list of the word that holds it
+    qint64 whole = 0; ///< Level, Coordinate, Seed
+    float height = 0; ///< Height
+    Grid grid = Grid::High;
+};
+
+/// A command line read against the tables: the command, its arguments in slot order and
+/// the options given (a flag has an empty text).
+struct CommandLine {
+    const CommandSpec* command = nullptr; ///< null when help was asked for
+    std::vector<CliValue> arguments;
+    std::vector<CliValue> options;
+
+    const CliValue* argument(const char* slotName) const;
+    const CliValue* option(const char* longName) const;
+};
+
+/// Why a command line was refused; the tool prints it with the usage and exits with 2.
+struct UsageError {
+    QString message;
+};
+
+/// Reads a command line (without the program name), touching nothing.
+///
+/// Each word is an option only where an option may stand (before a "--") and when it names a
+/// known option; any other word, a lone "-" included, is a positional argument, given to the
+/// command's slots by position. So a negative LEVEL is refused as a LEVEL, and a FILE named
+/// "-5.dat" is a file. An unknown "--word" is an error; a value must have its slot's form.
+std::variant<CommandLine, UsageError> parseCommandLine(const QStringList& arguments);
+
+/// The help text, made from the tables.
+QString cliUsage();
+
 /// Runs one kelvarin-cli command line (`arguments` without the program name) on a map of its
 /// own, writing results to `out` and messages to `err`. Returns the exit code.
 int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err);
+
+/// The same from the raw bytes the system passed (local 8-bit encoding). A word that doesn't
+/// survive the conversion to text and back unchanged can't be used as a name (the program
+/// would open or write another file than the one named): the command is refused with exit 1
+/// before anything is read or written.
+int runCli(const QList<QByteArray>& rawArguments, QTextStream& out, QTextStream& err);
 
 } // namespace kelvarin

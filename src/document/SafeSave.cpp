@@ -1,48 +1,107 @@
 #include "document/SafeSave.h"
 
 #include "document/Error.h"
+#include "document/Platform.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 
 namespace kelvarin {
 
-void saveFileSafely(const QString& path, const QByteArray& data) {
-    const QFileInfo info(path);
-    const QString fullPath = info.absoluteFilePath();
+namespace {
+
+// A mode that gives nobody write permission counts as read-only even for a user (root) whom
+// the system would let write anyway: writing would defeat the owner's intent. (WriteUser is
+// left out: it says what this process may do.)
+bool modeAllowsWriting(const QFileInfo& info) {
+    constexpr auto anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return (info.permissions() & anyWrite) && info.isWritable();
+}
+
+const QString notRegular = QStringLiteral("It is not a regular file.");
+
+// The file a save replaces: the path itself, or the regular file a symbolic link leads to.
+// Throws when the path names anything that must not be replaced.
+QString checkedTarget(const QString& fullPath) {
+    const QFileInfo info(fullPath); // follows links; stat never blocks, even on a FIFO
     if (info.isDir()) {
         throw Error::cannotCreate(fullPath, QStringLiteral("It is a folder."));
     }
-    if (info.exists()) {
-        // A file whose mode gives nobody write permission counts as read-only even for a user
-        // (root) whom the system would let write it anyway: replacing it would defeat the
-        // owner's intent. (WriteUser is left out: it says what this process may do.)
-        constexpr auto anyWrite =
-            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-        if (!(info.permissions() & anyWrite) || !info.isWritable()) {
-            throw Error::cannotCreate(fullPath, QStringLiteral("Permission denied"));
-        }
+    if (info.isSymLink() && !info.exists()) {
+        throw Error::cannotCreate(fullPath, notRegular); // a link to nothing
+    }
+    if (!info.exists()) {
+        return fullPath;
+    }
+    if (!info.isFile()) {
+        throw Error::cannotCreate(fullPath, notRegular);
+    }
+    if (!modeAllowsWriting(info)) {
+        throw Error::cannotCreate(fullPath, QStringLiteral("Permission denied"));
+    }
+    return info.canonicalFilePath();
+}
+
+} // namespace
+
+qint64 SaveSteps::writeToDevice(QFileDevice& file, const char* data, qint64 size) {
+    return file.write(data, size);
+}
+
+bool SaveSteps::syncToDisk(QFileDevice& file) {
+    return file.flush() && syncFileData(file.handle());
+}
+
+void saveFileSafely(const QString& path, const QByteArray& data, const SaveSteps& steps) {
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    const QString target = checkedTarget(fullPath);
+    const QFileInfo folder(QFileInfo(target).absolutePath());
+    if (folder.isDir() && !modeAllowsWriting(folder)) {
+        throw Error::cannotCreate(
+            fullPath, QStringLiteral("Permission denied: the folder \"%1\" is read-only.")
+                          .arg(folder.absoluteFilePath()));
     }
 
-    QSaveFile file(fullPath);
-    file.setDirectWriteFallback(true);
+    QSaveFile file(target);
+    file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         throw Error::cannotCreate(fullPath, file.errorString());
     }
     qint64 written = 0;
     while (written < data.size()) {
-        const qint64 n = file.write(data.constData() + written, data.size() - written);
+        const qint64 n = steps.write(file, data.constData() + written, data.size() - written);
         if (n <= 0) {
             file.cancelWriting();
             throw Error(QStringLiteral("Stream write error"));
         }
         written += n;
     }
+    // QSaveFile's commit flushes too, but ignores a failure; a file whose data may not have
+    // reached the disk must not replace the old one.
+    if (!steps.sync(file)) {
+        file.cancelWriting();
+        throw Error(QStringLiteral("Stream write error"));
+    }
     if (!file.commit()) {
         if (file.error() == QFileDevice::WriteError) {
             throw Error(QStringLiteral("Stream write error"));
         }
         throw Error::cannotCreate(fullPath, file.errorString());
+    }
+}
+
+void openRegularFile(QFile& file) {
+    const QString fullPath = file.fileName();
+    const QFileInfo info(fullPath);
+    if (info.isDir()) {
+        throw Error::cannotOpen(fullPath, QStringLiteral("It is a folder."));
+    }
+    if (info.exists() && !info.isFile()) {
+        throw Error::cannotOpen(fullPath, notRegular);
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Error::cannotOpen(fullPath, file.errorString());
     }
 }
 

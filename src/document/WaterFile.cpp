@@ -154,13 +154,8 @@ QString folderOf(const QString& path) {
 
 void OpenWaterFileAt(WaterMap& map, WindowOps& window, const QString& path) {
     const QString fullPath = QFileInfo(path).absoluteFilePath();
-    if (QFileInfo(fullPath).isDir()) {
-        throw Error::cannotOpen(fullPath, QStringLiteral("It is a folder."));
-    }
     QFile file(fullPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw Error::cannotOpen(fullPath, file.errorString());
-    }
+    openRegularFile(file);
     const QByteArray bytes = file.read(WaterFileSize);
     if (file.error() != QFileDevice::NoError) {
         throw Error::cannotOpen(fullPath, file.errorString());

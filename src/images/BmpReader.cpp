@@ -1,6 +1,7 @@
 #include "images/BmpReader.h"
 
 #include "document/Error.h"
+#include "document/SafeSave.h"
 #include "images/MapPicture.h"
 
 #include <QFile>
@@ -471,10 +472,8 @@ QImage readBmpForImport(QIODevice& device, int size) {
 }
 
 QImage readBmpForImport(const QString& path, int size) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw Error::cannotOpen(QFileInfo(path).absoluteFilePath(), file.errorString());
-    }
+    QFile file(QFileInfo(path).absoluteFilePath());
+    openRegularFile(file);
     return readBmpForImport(file, size);
 }
 

@@ -3,12 +3,17 @@
 #include "support/WaterFileBuilder.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {} // namespace
 
@@ -99,8 +104,6 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing file") << QStringList{"pack", "MISSING"} << "Cannot open file";
-        QTest::newRow("height text") << QStringList{"set-height", "SAMPLE", "1", "5 units"}
-                                     << "Please enter a floating point value!";
         QTest::newRow("unwritable output")
             << QStringList{"pack", "SAMPLE", "-o", "NOFOLDER"} << "Cannot create file";
     }
@@ -119,27 +122,142 @@ private slots:
         QVERIFY(!QFile::exists(path("missing.dat")));
     }
 
+    // Wrong arguments: exit 2, a message naming the argument and its form, nothing written.
     void wrongArgumentsExitTwo_data() {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("nothing") << QStringList{};
-        QTest::newRow("unknown command") << QStringList{"frobnicate", "x"};
-        QTest::newRow("missing argument") << QStringList{"set-height", "SAMPLE", "1"};
-        QTest::newRow("level 0") << QStringList{"clear", "SAMPLE", "0"};
-        QTest::newRow("level 16") << QStringList{"clear", "SAMPLE", "16"};
-        QTest::newRow("json on pack") << QStringList{"pack", "SAMPLE", "--json"};
-        QTest::newRow("unknown option") << QStringList{"info", "SAMPLE", "--frob"};
-        QTest::newRow("bad grid") << QStringList{"export", "SAMPLE", "mid", "x.bmp"};
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing") << QStringList{} << "No command given.";
+        QTest::newRow("unknown command") << QStringList{"frobnicate", "x"} << "Unknown command";
+        QTest::newRow("missing argument")
+            << QStringList{"set-height", "SAMPLE", "1"} << "FILE LEVEL HEIGHT [-o OUT]";
+        QTest::newRow("extra argument") << QStringList{"clear", "SAMPLE", "1", "2"} << "FILE LEVEL";
+        QTest::newRow("level 0") << QStringList{"clear", "SAMPLE", "0"} << "LEVEL must be";
+        QTest::newRow("level 16") << QStringList{"clear", "SAMPLE", "16"} << "LEVEL must be";
+        // A negative LEVEL used to move behind the HEIGHT and edit another level.
+        QTest::newRow("negative level") << QStringList{"set-height", "SAMPLE", "-1", "5"}
+                                        << "LEVEL must be a whole number from 1 to 15, not \"-1\"";
+        QTest::newRow("fraction level")
+            << QStringList{"set-height", "SAMPLE", "-.5", "5"} << "LEVEL must be";
+        QTest::newRow("level with sign") << QStringList{"clear", "SAMPLE", "+2"} << "LEVEL must be";
+        for (const char* height : {"- 5", "-inf", "nan", "1e39", "1,5", "5 units", ""}) {
+            QTest::addRow("height \"%s\"", height)
+                << QStringList{"set-height", "SAMPLE", "1", height, "-o", "OUT"}
+                << QString("HEIGHT must be a decimal number with '.' as the decimal separator "
+                           "that fits a 32-bit float (for example 12.5, -3, 1e2), not \"%1\".")
+                       .arg(height);
+        }
+        QTest::newRow("negative seed")
+            << QStringList{"import", "SAMPLE", "high", "p.bmp", "--seed", "-3", "-o", "OUT"}
+            << "--seed must be a whole number from 0 to 4294967295";
+        QTest::newRow("output without value") << QStringList{"pack", "SAMPLE", "-o"} << "-o needs";
+        QTest::newRow("json on pack") << QStringList{"pack", "SAMPLE", "--json"} << "--json";
+        QTest::newRow("unknown option") << QStringList{"info", "SAMPLE", "--frob"} << "--frob";
+        QTest::newRow("option twice")
+            << QStringList{"pack", "SAMPLE", "-o", "OUT", "--output", "OUT"} << "twice";
+        QTest::newRow("bad grid") << QStringList{"export", "SAMPLE", "mid", "OUT"} << "\"mid\"";
+        QTest::newRow("empty file name") << QStringList{"pack", ""} << "FILE must be a file name";
     }
     void wrongArgumentsExitTwo() {
         QFETCH(QStringList, args);
+        QFETCH(QString, message);
         const QString file = sample();
         const QByteArray before = readAll(file);
         args.replaceInStrings("SAMPLE", file);
+        args.replaceInStrings("OUT", path("never.dat"));
         const CliRun r = cli(args);
         QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.startsWith("kelvarin-cli: ") && r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.err.contains("Usage: kelvarin-cli"));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(readAll(file), before);
+        QVERIFY(!QFile::exists(path("never.dat")));
+    }
+
+    // Words are read by position: a word is an option only before "--" and when it names one.
+    void argumentsAreReadByPosition() {
+        const QString file = sample();
+        const QDir d(dir.path());
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+        QFile::copy(file, "-5.dat");
+        QCOMPARE(cli({"set-height", "-5.dat", "2", "-.5"}).code, 0);
+        QCOMPARE(floatAtOffset(readAll("-5.dat"), 8), -0.5f);
+        QCOMPARE(cli({"set-height", "--", "-5.dat", "2", "-7", "--"}).code, 2); // "--" is a word
+        QCOMPARE(cli({"set-height", "--", "-5.dat", "2", "-7"}).code, 0);
+        QCOMPARE(floatAtOffset(readAll("-5.dat"), 8), -7.0f);
+        QCOMPARE(cli({"clear", "--output=cleared.dat", "-5.dat", "1"}).code, 0);
+        QCOMPARE(readAll("cleared.dat").size(), 21444);
+        QCOMPARE(floatAtOffset(readAll("cleared.dat"), 4), -7.0f); // level 2 moved down to 1
+    }
+
+    // A name whose bytes are not text in the system's encoding would become another name.
+    void namesThatDoNotSurviveTheTextRoundTripAreRefused() {
+        const QString file = sample();
+        const QByteArray before = readAll(file);
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const CliRun r = [&] {
+            CliRun run;
+            QTextStream out(&run.out);
+            QTextStream err(&run.err);
+            run.code = kelvarin::runCli(QList<QByteArray>{"export", QFile::encodeName(file), "high",
+                                                          folder + "/pic\xFF.bmp"},
+                                        out, err);
+            return run;
+        }();
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("can't be used"), qPrintable(r.err));
+        QCOMPARE(QDir(dir.path()).entryList({"pic*"}), QStringList{});
+        QCOMPARE(readAll(file), before);
+    }
+
+    // A FIFO never blocks the tool: it is neither opened nor replaced.
+    void specialFilesAreRefused_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("open") << QStringList{"info", "FIFO"} << "Cannot open file \"FIFO\". ";
+        QTest::newRow("import") << QStringList{"import", "SAMPLE", "low", "FIFO"}
+                                << "Cannot open file \"FIFO\". ";
+        QTest::newRow("export") << QStringList{"export", "SAMPLE", "low", "FIFO"}
+                                << "Cannot create file \"FIFO\". ";
+        QTest::newRow("save") << QStringList{"pack", "SAMPLE", "-o", "FIFO"}
+                              << "Cannot create file \"FIFO\". ";
+    }
+    void specialFilesAreRefused() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const QString file = sample();
+        const QByteArray before = readAll(file);
+        const QString fifo = path("fifo");
+        QFile::remove(fifo);
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        args.replaceInStrings("SAMPLE", file);
+        args.replaceInStrings("FIFO", fifo);
+        const CliRun r = cli(args);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, message.replace("FIFO", fifo) + "It is not a regular file.\n");
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+        QCOMPARE(readAll(file), before);
+    }
+
+    // Past the file-size limit the tool reports a failed write instead of being killed, and
+    // the old file stays.
+    void fileSizeLimitIsAFailedWrite() {
+        const QString file = sample();
+        const QByteArray before = readAll(file);
+        QProcess p;
+        p.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit small{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &small);
+        });
+        p.start(KELVARIN_CLI_PATH, {"pack", file});
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(p.readAllStandardError(), QByteArray("Stream write error\n"));
+        QCOMPARE(readAll(file), before);
+        QCOMPARE(QDir(dir.path()).entryList({"sample*"}), QStringList{"sample.dat"});
     }
 
     void binaryHelpAndStreams() {

@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace kelvarin;
 
@@ -42,31 +44,135 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"f.bin"});
     }
 
-    void targetsThatCannotBeWritten_data() {
+    // What a save does to each kind of target. Only a regular file (or a new name) is
+    // replaced; anything else is refused and left as it was. The device is reached through a
+    // link to /dev/null, so a save that wrongly replaced it would replace the link only.
+    void targets_data() {
         QTest::addColumn<QString>("name");
-        QTest::newRow("missing folder") << "no/such/folder/f.bin";
-        QTest::newRow("path is a folder") << "sub";
-        QTest::newRow("read-only file") << "ro.bin";
+        QTest::addColumn<QString>("reason"); // empty: the save succeeds
+        QTest::newRow("new name") << "new.bin"
+                                  << "";
+        QTest::newRow("ordinary file") << "plain.bin"
+                                       << "";
+        QTest::newRow("link to ordinary file") << "link-to-plain"
+                                               << "";
+        QTest::newRow("device") << "link-to-device"
+                                << "It is not a regular file.";
+        QTest::newRow("fifo") << "fifo"
+                              << "It is not a regular file.";
+        QTest::newRow("link to nothing") << "dangling"
+                                         << "It is not a regular file.";
+        QTest::newRow("folder") << "sub"
+                                << "It is a folder.";
+        QTest::newRow("missing folder") << "no/such/folder/f.bin"
+                                        << "No such file or directory";
+        QTest::newRow("read-only file") << "ro.bin"
+                                        << "Permission denied";
+        QTest::newRow("file in read-only folder") << "rofolder/f.bin"
+                                                  << "read-only";
+        QTest::newRow("new name in read-only folder") << "rofolder/new.bin"
+                                                      << "read-only";
     }
-    void targetsThatCannotBeWritten() {
+    void targets() {
         QFETCH(QString, name);
-        QDir(dir.path()).mkdir("sub");
-        const QString ro = dir.filePath("ro.bin");
-        if (!QFile::exists(ro)) {
-            writeRaw(ro, "keep");
-            QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
-        }
-        const QString p = dir.filePath(name);
+        QFETCH(QString, reason);
+        QTemporaryDir here;
+        const QDir d(here.path());
+        writeRaw(d.filePath("plain.bin"), "old");
+        writeRaw(d.filePath("ro.bin"), "old");
+        QFile::setPermissions(d.filePath("ro.bin"),
+                              QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        QVERIFY(QFile::link(d.filePath("plain.bin"), d.filePath("link-to-plain")));
+        QVERIFY(QFile::link("/dev/null", d.filePath("link-to-device")));
+        QVERIFY(QFile::link(d.filePath("missing"), d.filePath("dangling")));
+        QCOMPARE(mkfifo(QFile::encodeName(d.filePath("fifo")).constData(), 0644), 0);
+        d.mkdir("sub");
+        d.mkdir("rofolder");
+        writeRaw(d.filePath("rofolder/f.bin"), "old");
+        // Read and enter only. As root the system would still let this process write there;
+        // the save goes by the folder's mode, as it does for a read-only file.
+        QFile::setPermissions(d.filePath("rofolder"),
+                              QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(d.filePath("rofolder"), QFileDevice::ReadOwner |
+                                                              QFileDevice::WriteOwner |
+                                                              QFileDevice::ExeOwner);
+        });
+        const QString p = d.filePath(name);
+        const QFileInfo before(p);
+
+        QString message;
         try {
             saveFileSafely(p, "new");
-            QFAIL("written");
         } catch (const Error& e) {
-            const QString prefix =
-                "Cannot create file \"" + QFileInfo(p).absoluteFilePath() + "\". ";
-            QVERIFY2(e.message().startsWith(prefix), qPrintable(e.message()));
-            QVERIFY(e.message().size() > prefix.size());
+            message = e.message();
         }
-        QCOMPARE(readAll(ro), QByteArray("keep"));
+        if (reason.isEmpty()) {
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+            QCOMPARE(readAll(p), QByteArray("new"));
+            // A link is written through: it stays a link, and the file it names is replaced.
+            QCOMPARE(QFileInfo(p).isSymLink(), before.isSymLink());
+            QStringList expected{"dangling",  "fifo",   "link-to-device", "link-to-plain",
+                                 "plain.bin", "ro.bin", "rofolder",       "sub"};
+            if (name == "new.bin") {
+                expected << name;
+            }
+            expected.sort();
+            QCOMPARE(
+                d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDir::Name),
+                expected); // and no temporary file left
+            return;
+        }
+        const QString prefix = "Cannot create file \"" + p + "\". ";
+        QVERIFY2(message.startsWith(prefix) && message.contains(reason), qPrintable(message));
+        // Left as it was: still a link to the device, still a FIFO, the old bytes kept.
+        QCOMPARE(QFileInfo(d.filePath("link-to-device")).symLinkTarget(), QString("/dev/null"));
+        QVERIFY(!QFileInfo("/dev/null").isFile() && QFileInfo("/dev/null").exists());
+        QVERIFY(!QFileInfo(d.filePath("fifo")).isFile());
+        QVERIFY(QFileInfo(d.filePath("dangling")).isSymLink());
+        QVERIFY(!QFile::exists(d.filePath("missing")));
+        QCOMPARE(readAll(d.filePath("ro.bin")), QByteArray("old"));
+        QCOMPARE(readAll(d.filePath("rofolder/f.bin")), QByteArray("old"));
+        QCOMPARE(QDir(d.filePath("rofolder")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"f.bin"});
+        QVERIFY(!QFile::exists(d.filePath("rofolder/new.bin")));
+    }
+
+    // Failures injected into the two disk steps: the old file stays whole, no temporary file
+    // is left, and the message is the one of any failed write.
+    void failedWriteOrFlushKeepsOldFile_data() {
+        QTest::addColumn<bool>("failWrite");
+        QTest::addColumn<bool>("failSync");
+        QTest::newRow("write fails part-way") << true << false;
+        QTest::newRow("flush to disk fails") << false << true;
+    }
+    void failedWriteOrFlushKeepsOldFile() {
+        QFETCH(bool, failWrite);
+        QFETCH(bool, failSync);
+        QTemporaryDir here;
+        const QString p = QDir(here.path()).filePath("f.bin");
+        writeRaw(p, "old content");
+        SaveSteps steps;
+        if (failWrite) {
+            // Half of the bytes go through, then the write fails.
+            steps.write = [](QFileDevice& f, const char* data, qint64 size) -> qint64 {
+                return f.size() > 0 ? -1 : f.write(data, size / 2);
+            };
+        }
+        if (failSync) {
+            steps.sync = [](QFileDevice&) { return false; };
+        }
+        QString message;
+        try {
+            saveFileSafely(p, QByteArray(21444, 'x'), steps);
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        QCOMPARE(message, QString("Stream write error"));
+        QCOMPARE(readAll(p), QByteArray("old content"));
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"f.bin"});
     }
 
     // A write that fails part-way (here: the process may not make files larger than 4 KiB)

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace kelvarin;
 
@@ -353,10 +354,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("missing") << "missing.dat";
         QTest::newRow("folder") << "folder";
+        QTest::newRow("fifo") << "fifo"; // would block an open until a writer came
     }
     void openOfUnreadablePathNamesFileAndCause() {
         QFETCH(QString, name);
         QDir(dir.path()).mkdir("folder");
+        if (!QFileInfo::exists(path("fifo"))) {
+            QCOMPARE(mkfifo(QFile::encodeName(path("fifo")).constData(), 0644), 0);
+        }
         WaterMap map = loadedMap();
         const WaterMap before = map;
         RecordingWindow window(&map);

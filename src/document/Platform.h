@@ -1,0 +1,16 @@
+#pragma once
+
+namespace kelvarin {
+
+// The few system calls Qt doesn't wrap, one definition per system in Platform.cpp.
+
+/// Makes writing past the process's file-size limit fail with an error (EFBIG) instead of
+/// killing the process with SIGXFSZ, so a save reports it like any other failed write. Both
+/// programs call it once at start. Nothing to do on Windows, which has no such signal.
+void ignoreFileSizeLimitSignal();
+
+/// Flushes the data of the open file descriptor `fd` to the disk (fdatasync on Linux,
+/// F_FULLFSYNC on macOS, _commit on Windows). Returns false when the system reports a failure.
+bool syncFileData(int fd);
+
+} // namespace kelvarin
