@@ -86,6 +86,16 @@ FileDialogSetup fileDialogSetup(int which) {
     }
 }
 
+// The name of a step on level k (0 to 14), numbered as the level list shows it: "Clear level 03".
+QString levelStepName(const QString& what, int k) {
+    return what + QLatin1Char(' ') + formatLevelNumber(k + 1);
+}
+
+// True when the key pressed is one of the action's shortcuts.
+bool isShortcutOf(const QAction* action, const QKeyEvent* event) {
+    return action->shortcuts().contains(QKeySequence(event->keyCombination()));
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -111,8 +121,13 @@ void TForm1::completeComponents() {
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label5}) {
         widenToText(label);
     }
-    // The shortcuts act from every control: a window-wide action sees the key first.
-    addActions({ui->New1, ui->ffnen1, ui->Save1});
+    // The shortcuts act from every control: a window-wide action sees the key first (the
+    // height field keeps its own undo keys, see eventFilter).
+    ui->Redo1->setShortcuts(
+        {ui->Redo1->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    addActions({ui->New1, ui->ffnen1, ui->Save1, ui->Undo1, ui->Redo1});
+    undoCaption_ = ui->Undo1->text();
+    redoCaption_ = ui->Redo1->text();
 
     ui->cbx->setDrawItem([this](QPainter& painter, int index, const QRect& rect,
                                 LevelRowState state) { cbxDrawItem(painter, index, rect, state); });
@@ -136,6 +151,8 @@ void TForm1::completeComponents() {
     // Exit closes the window like its close button. It has no shortcut: Ctrl+X belongs to
     // cutting text in the height field.
     connect(ui->Beenden1, &QAction::triggered, this, &QWidget::close);
+    connect(ui->Undo1, &QAction::triggered, this, [this] { Undo1Click(); });
+    connect(ui->Redo1, &QAction::triggered, this, [this] { Redo1Click(); });
     connect(ui->About1, &QAction::triggered, this, [this] { About1Click(); });
     connect(ui->ImportLowResMap1, &QAction::triggered, this, [this] { ImportLowResMap1Click(); });
     connect(ui->ExportHiResMAp1, &QAction::triggered, this, [this] { ExportHiResMAp1Click(); });
@@ -246,6 +263,16 @@ void TForm1::guarded(const std::function<void()>& work) {
     }
 }
 
+void TForm1::recordStep(const QString& name, const std::function<void()>& work) {
+    guarded([&] {
+        // Committed when the work ends, also by an error: what it changed until then is undone
+        // as one step.
+        const ScopedMapStep step(history_, map_, name);
+        work();
+    });
+    updateEditMenu();
+}
+
 void TForm1::showError(const QString& message) {
     QMessageBox box(QMessageBox::Critical, ApplicationTitle, errorDisplayText(message),
                     QMessageBox::Ok, this);
@@ -292,6 +319,9 @@ QImage TForm1::heldPicture(bool highRes) const {
 }
 
 void TForm1::SetEditing(bool value) {
+    // Editing starts on a map just opened or made new: its history starts empty.
+    history_.clear();
+    updateEditMenu();
     ui->cbx->setEnabled(value);
     ui->edt->setEnabled(value);
     ui->Save1->setEnabled(value);
@@ -339,6 +369,23 @@ void TForm1::SaveWaterFile() {
     kelvarin::SaveWaterFile(map_, *this);
 }
 
+void TForm1::showChangedMap() {
+    selectLevel(0);
+    showHeight(0);
+    repaintLevelList();
+    redrawMaps();
+    updateEditMenu();
+}
+
+void TForm1::updateEditMenu() {
+    const bool undo = map_.MapLoaded && history_.canUndo();
+    const bool redo = map_.MapLoaded && history_.canRedo();
+    ui->Undo1->setEnabled(undo);
+    ui->Undo1->setText(undo ? undoCaption_ + QLatin1Char(' ') + history_.undoName() : undoCaption_);
+    ui->Redo1->setEnabled(redo);
+    ui->Redo1->setText(redo ? redoCaption_ + QLatin1Char(' ') + history_.redoName() : redoCaption_);
+}
+
 void TForm1::DrawMaps() {
     if (!map_.MapLoaded) {
         return;
@@ -357,16 +404,30 @@ void TForm1::Button2Click() {
     guarded([this] { OpenWaterFile(); });
 }
 
+// Save packs the map before it writes: a packing that changed it is a step, even when the
+// write then fails.
 void TForm1::Save1Click() {
-    guarded([this] { SaveWaterFile(); });
+    recordStep(QStringLiteral("Pack levels"), [this] { SaveWaterFile(); });
 }
 
 void TForm1::Button3Click() {
-    guarded([this] { SaveWaterFile(); });
+    recordStep(QStringLiteral("Pack levels"), [this] { SaveWaterFile(); });
 }
 
 void TForm1::New1Click() {
     guarded([this] { map_.NewMap(*this); });
+}
+
+void TForm1::Undo1Click() {
+    if (map_.MapLoaded && history_.undo(map_)) {
+        showChangedMap();
+    }
+}
+
+void TForm1::Redo1Click() {
+    if (map_.MapLoaded && history_.redo(map_)) {
+        showChangedMap();
+    }
 }
 
 void TForm1::About1Click() {
@@ -396,13 +457,14 @@ void TForm1::Button1Click() {
     if (!map_.MapLoaded || ui->cbx->currentIndex() < 0) {
         return;
     }
-    guarded([this] {
+    const int level = ui->cbx->currentIndex();
+    recordStep(levelStepName(QStringLiteral("Set height of level"), level), [this, level] {
         const std::optional<float> height = parseHeight(ui->edt->text(), separator_);
         if (!height) {
             showMessage(QStringLiteral("Please enter a floating point value!"));
             return;
         }
-        map_.SetLevelHeight(ui->cbx->currentIndex(), *height);
+        map_.SetLevelHeight(level, *height);
         repaintLevelList();
         DrawMaps();
     });
@@ -417,21 +479,44 @@ bool TForm1::edtKeyDown(QKeyEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->edt && event->type() == QEvent::KeyPress) {
-        return edtKeyDown(static_cast<QKeyEvent*>(event));
+    if (watched == ui->edt &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        // In the height field the undo keys undo and redo its text, as in any text field: the
+        // field takes them before the Edit menu's window-wide shortcuts see them.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool undoKey = isShortcutOf(ui->Undo1, key);
+        const bool redoKey = isShortcutOf(ui->Redo1, key);
+        if (event->type() == QEvent::ShortcutOverride) {
+            if (undoKey || redoKey) {
+                event->accept();
+                return true;
+            }
+            return false;
+        }
+        if (undoKey) {
+            ui->edt->undo();
+            return true;
+        }
+        if (redoKey) {
+            ui->edt->redo();
+            return true;
+        }
+        return edtKeyDown(key);
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::Button4Click() {
-    guarded([this] { map_.DeriveLowRes(*this); });
+    recordStep(QStringLiteral("Generate small map"), [this] { map_.DeriveLowRes(*this); });
 }
 
 void TForm1::Button5Click() {
     if (ui->cbx->currentIndex() < 0) {
         return;
     }
-    guarded([this] { map_.ClearLevel(ui->cbx->currentIndex(), *this); });
+    const int level = ui->cbx->currentIndex();
+    recordStep(levelStepName(QStringLiteral("Clear level"), level),
+               [this, level] { map_.ClearLevel(level, *this); });
 }
 
 std::optional<std::uint8_t> TForm1::codeUnder(const MapView* view, int x, int y) const {
@@ -493,20 +578,25 @@ void TForm1::Button6Click() {
     prompts_->runPopupMenu(*ui->PopupMenu1, at);
 }
 
+// An export packs before it asks where to write: a packing that changed the map is a step.
 void TForm1::ExportHiResMAp1Click() {
-    guarded([this] { ExportHighResImage(map_, *this); });
+    recordStep(QStringLiteral("Pack levels"), [this] { ExportHighResImage(map_, *this); });
 }
 
 void TForm1::ExportLowResMap1Click() {
-    guarded([this] { ExportLowResImage(map_, *this); });
+    recordStep(QStringLiteral("Pack levels"), [this] { ExportLowResImage(map_, *this); });
 }
 
+// An import is a step whether it succeeded or stopped part-way; a cancelled dialog changes
+// nothing and records none.
 void TForm1::ImportLowResMap1Click() {
-    guarded([this] { ImportHighResImage(map_, *this, random_); });
+    recordStep(QStringLiteral("Import HighRes Map"),
+               [this] { ImportHighResImage(map_, *this, random_); });
 }
 
 void TForm1::ImportLowResMap2Click() {
-    guarded([this] { ImportLowResImage(map_, *this, random_); });
+    recordStep(QStringLiteral("Import LowRes Map"),
+               [this] { ImportLowResImage(map_, *this, random_); });
 }
 
 } // namespace kelvarin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/MapHistory.h"
 #include "document/WaterMap.h"
 
 #include <QMainWindow>
@@ -31,7 +32,8 @@ inline const QString ApplicationTitle = QStringLiteral("GTA3 & VC Kelvarin");
 /// as object names (Panel1, Img128, cbx, edt, Button1, ...). It is a thin layer over the water
 /// map: its handlers call the map's operations, and it answers their window operations
 /// (selection, height field, pictures, dialogs). Dialogs and message boxes run through a Prompts
-/// object that tests can replace.
+/// object that tests can replace. It keeps the map's undo history: each handler that may change
+/// the map records one step around the map's operation, and the Edit menu takes steps back.
 class TForm1 : public QMainWindow, private WindowOps {
     Q_OBJECT
 
@@ -80,6 +82,8 @@ public:
     void ImportLowResMap2Click();
     void ImportLowResMap1Click();
     void New1Click();
+    void Undo1Click();
+    void Redo1Click();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -115,6 +119,17 @@ private:
     /// Runs a handler's work; an error ends it and is shown in the error display.
     void guarded(const std::function<void()>& work);
     void showError(const QString& message);
+    /// Runs a handler's work as guarded() does, recording it as one step named `name` when it
+    /// changed the map (also when an error ended it part-way), then updates the Edit menu.
+    void recordStep(const QString& name, const std::function<void()>& work);
+    /// The map changed as a whole outside a packing (undo, redo): the window shows it as
+    /// packing leaves it (level 1 selected with its height, the list and the pictures drawn
+    /// anew) and the Edit menu names the steps now at hand.
+    void showChangedMap();
+    /// The Edit menu's items name the step they would undo or redo; each is enabled only when
+    /// a map is loaded and there is such a step.
+    void updateEditMenu();
+
     /// The code of the cell under picture position (x, y), or nothing when no map is loaded or
     /// the position lies off the grid.
     std::optional<std::uint8_t> codeUnder(const MapView* view, int x, int y) const;
@@ -124,6 +139,10 @@ private:
     WaterMap& map_;
     std::unique_ptr<Prompts> prompts_;
     std::unique_ptr<Ui::TForm1> ui;
+    MapHistory history_;
+    /// The Edit menu items' captions, before a step's name is added.
+    QString undoCaption_;
+    QString redoCaption_;
     std::array<QFileDialog*, 3> dialogs_{};
     /// The start folder of the picture dialogs, for those not built yet.
     QString pictureFolder_;

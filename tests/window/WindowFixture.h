@@ -52,6 +52,9 @@ struct Components {
     QAction* ffnen1 = part<QAction>("ffnen1");
     QAction* Save1 = part<QAction>("Save1");
     QAction* Beenden1 = part<QAction>("Beenden1");
+    QMenu* Edit1 = part<QMenu>("Edit1");
+    QAction* Undo1 = part<QAction>("Undo1");
+    QAction* Redo1 = part<QAction>("Redo1");
     QMenu* Help1 = part<QMenu>("Help1");
     QAction* About1 = part<QAction>("About1");
 

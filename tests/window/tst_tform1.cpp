@@ -126,6 +126,9 @@ private slots:
             {"ffnen1", "QAction", "&打开"},
             {"Save1", "QAction", "&保存"},
             {"Beenden1", "QAction", "&退出"},
+            {"Edit1", "QMenu", "&编辑"},
+            {"Undo1", "QAction", "&撤销"},
+            {"Redo1", "QAction", "&重做"},
             {"Help1", "QMenu", "&帮助"},
             {"About1", "QAction", "&关于"},
             {"PopupMenu1", "QMenu", ""},
@@ -166,23 +169,39 @@ private slots:
         WindowFixture w;
         const Components& ui = w.ui;
         QCOMPARE(ui.MainMenu1->actions(),
-                 (QList<QAction*>{ui.Datei1->menuAction(), ui.Help1->menuAction()}));
+                 (QList<QAction*>{ui.Datei1->menuAction(), ui.Edit1->menuAction(),
+                                  ui.Help1->menuAction()}));
         QCOMPARE(w.form->menuBar(), ui.MainMenu1);
         const QList<QAction*> file = ui.Datei1->actions();
         QCOMPARE(file.size(), 5);
         QCOMPARE(file.mid(0, 3), (QList<QAction*>{ui.New1, ui.ffnen1, ui.Save1}));
         QVERIFY(file[3]->isSeparator());
         QCOMPARE(file[4], ui.Beenden1);
+        QCOMPARE(ui.Edit1->actions(), (QList<QAction*>{ui.Undo1, ui.Redo1}));
         QCOMPARE(ui.Help1->actions(), QList<QAction*>{ui.About1});
         const QList<QAction*> popup = ui.PopupMenu1->actions();
         QCOMPARE(popup.size(), 5);
         QCOMPARE(popup.mid(0, 2), (QList<QAction*>{ui.ImportLowResMap1, ui.ExportHiResMAp1}));
         QVERIFY(popup[2]->isSeparator());
         QCOMPARE(popup.mid(3), (QList<QAction*>{ui.ImportLowResMap2, ui.ExportLowResMap1}));
-        // The pop-up menu belongs to no control: no widget shows it on a right click.
+        // The three menus fit the bar: its overflow button stays hidden.
+        auto* overflow = ui.MainMenu1->findChild<QWidget*>("qt_menubar_ext_button");
+        QVERIFY(!overflow || !overflow->isVisible());
+        // The pop-up menu belongs to no control: no widget shows it on a right click. Only the
+        // menu bar and what it holds (its menus, its overflow button) carry actions.
+        auto inMenuBar = [&ui](const QWidget* widget) {
+            for (; widget; widget = widget->parentWidget()) {
+                if (widget == ui.MainMenu1) {
+                    return true;
+                }
+            }
+            return false;
+        };
         for (QWidget* widget : w.form->findChildren<QWidget*>()) {
-            QVERIFY(widget->actions().isEmpty() || widget == ui.Datei1 || widget == ui.Help1 ||
-                    widget == ui.PopupMenu1 || widget == ui.MainMenu1);
+            QVERIFY(widget->actions().isEmpty() || widget == ui.PopupMenu1 || inMenuBar(widget));
+            for (QAction* item : popup) {
+                QVERIFY(widget == ui.PopupMenu1 || !widget->actions().contains(item));
+            }
         }
     }
 
