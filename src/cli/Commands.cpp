@@ -424,14 +424,33 @@ QString commandNamedIn(const QStringList& arguments) {
     return {};
 }
 
+// A line asking for help is answered whatever else it holds, even arguments that would be
+// refused: "-h" or "--help" before any "--".
+bool asksForHelp(const QStringList& arguments) {
+    for (const QString& word : arguments) {
+        if (word == QLatin1String("--")) {
+            return false;
+        }
+        if (word == QLatin1String("--help") || word == QLatin1String("-h")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 CommandLine parse(const QStringList& arguments) {
     CommandLine line;
+    if (asksForHelp(arguments)) {
+        // The help of the first word naming a command, else the overview.
+        const QString topic = commandNamedIn(arguments);
+        line.helpTopic = topic.isEmpty() ? nullptr : findCommand(topic);
+        return line;
+    }
     struct Word {
         QString text;
         int index;
     };
     std::vector<Word> positional;
-    bool help = false;
     bool optionsEnded = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& word = arguments[i];
@@ -467,7 +486,6 @@ CommandLine parse(const QStringList& arguments) {
             if (inlineValue) {
                 throw UsageError{QStringLiteral("The option %1 takes no value.").arg(name)};
             }
-            help = help || qstrcmp(option->longName, "help") == 0;
             line.version = line.version || qstrcmp(option->longName, "version") == 0;
             line.options.push_back(CliValue{option->kind, name, QString(), i});
             continue;
@@ -486,13 +504,9 @@ CommandLine parse(const QStringList& arguments) {
         }
         line.options.push_back(readValue(option->kind, name, *inlineValue, valueIndex));
     }
-    if (help || line.version) {
-        // Help or the version, and nothing else: no file is read or written.
+    if (line.version) {
+        // The version, and nothing else: no file is read or written.
         line.options.clear();
-        line.version = !help;
-        for (std::size_t k = 0; help && k < positional.size() && !line.helpTopic; ++k) {
-            line.helpTopic = findCommand(positional[k].text);
-        }
         return line;
     }
     if (positional.empty()) {

@@ -166,8 +166,14 @@ private slots:
         args.replaceInStrings("OUT", path("never.dat"));
         const CliRun r = cli(args);
         QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.startsWith("kelvarin-cli: ") && r.err.contains(message), qPrintable(r.err));
-        QVERIFY(r.err.contains("Usage: kelvarin-cli"));
+        // One line, then the pointer to the command's help.
+        const QStringList lines = r.err.split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith("kelvarin-cli: ") && lines[0].contains(message),
+                 qPrintable(r.err));
+        const bool known = !args.isEmpty() && args[0] != "frobnicate";
+        QCOMPARE(lines[1], known ? QString("Try 'kelvarin-cli help %1'.").arg(args[0])
+                                 : QString("Try 'kelvarin-cli help'."));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(readAll(file), before);
         QVERIFY(!QFile::exists(path("never.dat")));
@@ -235,7 +241,8 @@ private slots:
         args.replaceInStrings("FIFO", fifo);
         const CliRun r = cli(args);
         QCOMPARE(r.code, 1);
-        QCOMPARE(r.err, message.replace("FIFO", fifo) + "It is not a regular file.\n");
+        QCOMPARE(r.err,
+                 "kelvarin-cli: " + message.replace("FIFO", fifo) + "It is not a regular file.\n");
         QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
         QCOMPARE(readAll(file), before);
     }
@@ -255,7 +262,9 @@ private slots:
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);
-        QCOMPARE(p.readAllStandardError(), QByteArray("Stream write error\n"));
+        // The editor's message, the file it concerns and the system's reason.
+        QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()),
+                 QString("kelvarin-cli: %1: Stream write error (File too large)\n").arg(file));
         QCOMPARE(readAll(file), before);
         QCOMPARE(QDir(dir.path()).entryList({"sample*"}), QStringList{"sample.dat"});
     }
@@ -273,7 +282,7 @@ private slots:
         p.start(KELVARIN_CLI_PATH, {"pack", path("missing.dat")});
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.exitCode(), 1);
-        QVERIFY(p.readAllStandardError().startsWith("Cannot open file"));
+        QVERIFY(p.readAllStandardError().startsWith("kelvarin-cli: Cannot open file"));
     }
 };
 
