@@ -314,18 +314,19 @@ private slots:
     // Real pipes between real processes: a map painted from standard input, its picture
     // exported to standard output and imported again from standard input, then described.
     void pipesBetweenProcesses() {
+        const QString map = demo();
         QProcess paint;
         QProcess exportPicture;
         QProcess import;
         QProcess info;
-        paint.setStandardInputFile(demo());
+        paint.setStandardInputFile(map);
         paint.setStandardOutputProcess(&exportPicture);
         exportPicture.setStandardOutputProcess(&import);
         import.setStandardOutputProcess(&info);
         paint.start(KELVARIN_CLI_PATH,
                     {"paint", "-", "high", "8", "0", "0", "9", "9", "--height", "77.5"});
         exportPicture.start(KELVARIN_CLI_PATH, {"export", "-", "high", "-"});
-        import.start(KELVARIN_CLI_PATH, {"import", demo(), "high", "-", "--seed", "5", "-o", "-"});
+        import.start(KELVARIN_CLI_PATH, {"import", map, "high", "-", "--seed", "5", "-o", "-"});
         info.start(KELVARIN_CLI_PATH, {"info", "-", "--json"});
         for (QProcess* p : {&paint, &exportPicture, &import, &info}) {
             QVERIFY(p->waitForFinished());
