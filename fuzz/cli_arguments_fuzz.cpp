@@ -6,8 +6,9 @@
 //   parse says, and a value option's word follows that option's own word (or is its "=" part);
 // - the positional words (those that are not options, their values or the first "--") are,
 //   in order, the command's name and then its arguments, so nothing was moved or dropped;
-// - a LEVEL is digits only and names the level it was read as (1 to 15), so no word edits a
-//   level it didn't name; a HEIGHT is finite;
+// - a LEVEL is digits only and names the level it was read as (1 to 15), or "dry" for paint
+//   and fill, so no word edits a level it didn't name; a position lies in the named grid; a
+//   HEIGHT is finite;
 // - the file a command writes (OUT of -o, else FILE or PICTURE) is thereby a word given.
 
 #include "cli/Commands.h"
@@ -125,6 +126,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!ok || a.text.startsWith(QLatin1Char('-')) || a.text.startsWith(QLatin1Char('+')) ||
                 named != a.whole || named < 1 || named > 15) {
                 fail("a LEVEL is not the level its word names");
+            }
+        }
+        if (a.kind == kelvarin::ArgKind::PaintLevel &&
+            !(a.text == QLatin1String("dry")
+                  ? a.whole == 0
+                  : a.text.toInt() == a.whole && a.whole >= 1 && a.whole <= 15 &&
+                        !a.text.startsWith(QLatin1Char('-')) &&
+                        !a.text.startsWith(QLatin1Char('+')))) {
+            fail("a paint LEVEL is not the level its word names");
+        }
+        if (a.kind == kelvarin::ArgKind::Coordinate) {
+            const kelvarin::CliValue* grid = line->argument("high|low");
+            const int size = grid && grid->grid == kelvarin::Grid::Low ? 64 : 128;
+            if (a.whole < 0 || a.whole >= size || a.text.toInt() != a.whole) {
+                fail("a position is outside its grid or not the one its word names");
             }
         }
         if (a.kind == kelvarin::ArgKind::Height && !std::isfinite(a.height)) {

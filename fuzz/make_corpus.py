@@ -175,6 +175,14 @@ def cli_seeds():
         ['pack', 'w.dat', '--frob'],
         ['--help'],
         ['derive', 'w.dat', '-o', '--'],
+        ['paint', 'w.dat', 'high', 'dry', '0', '127', '5', '3', '--both', '-o', 'o.dat'],
+        ['fill', '-', 'low', '15', '63', '0', '--height', '-2.5', '-o', '-'],
+        ['render', 'w.dat', 'low', '-', '--scale=64', '--grid', '--background', 'b.png'],
+        ['check', 'a.dat', '-', 'c.dat', '--json'],
+        ['diff', '--json', '-', 'b.dat'],
+        ['help', 'paint'],
+        ['completion', 'bash'],
+        ['info', '--version'],
     ]
     return {'args_%02d.bin' % i: '\0'.join(l).encode() for i, l in enumerate(lines)}
 

@@ -1,18 +1,8 @@
 #include "cli/Commands.h"
 
-#include "cli/HeadlessWindow.h"
-#include "document/Error.h"
 #include "document/HeightText.h"
-#include "document/WaterFile.h"
-#include "images/MapImages.h"
 
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
-#include <bit>
-#include <memory>
 
 namespace kelvarin {
 
@@ -22,22 +12,27 @@ const char* const usageIntro = R"(Usage: kelvarin-cli COMMAND ARGUMENTS...
 
 Batch work on water map files (waterpro.dat), with the editor's own operations.
 LEVEL is 1 to 15, as the editor's level list shows it. HEIGHT is a decimal number with '.'
-as the decimal separator (for example 12.5, -3, 1e2). Every command that changes a map
-saves it as the editor's Save does (packing the levels first) to OUT, or back to FILE when
--o is not given. Nothing is written when a command fails. A word after "--" is never an
-option.
+as the decimal separator (for example 12.5, -3, 1e2). X and Y are cell positions as the
+editor's read-out shows them: X to the right, Y down, 0 to 127 (high) or 63 (low).
+Every command that changes a map saves it as the editor's Save does (packing the levels
+first) to OUT, or back to FILE when -o is not given. Nothing is written when a command
+fails. "-" as FILE or PICTURE reads standard input, as OUT writes standard output (a map
+read from standard input is written there when -o is not given). A word after "--" is
+never an option.
 
 Commands:
 )";
 
 const char* const usageEnd = R"(
 Exit status: 0 on success, 1 when an operation fails (the message goes to standard error),
-2 for wrong arguments.
+2 for wrong arguments, 3 when check or diff found something to report. With several
+files, the worst of their statuses.
 )";
 
 const SlotSpec fileSlot{ArgKind::File, "FILE"};
 const SlotSpec gridSlot{ArgKind::Grid, "high|low"};
 const SlotSpec levelSlot{ArgKind::Level, "LEVEL"};
+const SlotSpec paintLevelSlot{ArgKind::PaintLevel, "LEVEL"};
 
 } // namespace
 
@@ -45,10 +40,29 @@ const std::vector<CommandSpec>& cliCommands() {
     static const std::vector<CommandSpec> commands = {
         {"new", {{ArgKind::Out, "OUT"}}, {}, "Start an empty map and save it to OUT."},
         {"info",
-         {fileSlot},
+         {{ArgKind::File, "FILE", Arity::Variadic}},
          {"json"},
-         "Open FILE and print its levels as the editor shows\n"
-         "them: height, cells in each grid, dry cells."},
+         "Open each FILE and print its levels as the editor\n"
+         "shows them: height, cells in each grid, dry cells."},
+        {"check",
+         {{ArgKind::File, "FILE", Arity::Variadic}},
+         {"json"},
+         "Report what the game reads in each FILE that the\n"
+         "editor doesn't show: header word, extents, codes 15\n"
+         "to 47, more than 15 heights, heights that are not\n"
+         "numbers, grids that disagree, and what an open and\n"
+         "save would change. Exit 3 when anything is reported."},
+        {"diff",
+         {{ArgKind::File, "A"}, {ArgKind::File, "B"}},
+         {"json"},
+         "Compare two water files as the game reads them:\n"
+         "header word, stored heights, extents and the cells\n"
+         "of each grid. Exit 3 when the water differs."},
+        {"render",
+         {fileSlot, gridSlot, {ArgKind::Out, "OUT"}},
+         {"scale", "grid", "background"},
+         "Write the grid's picture as PNG, each cell N by N\n"
+         "pixels, in the editor's colours."},
         {"pack", {fileSlot}, {"output"}, "Open FILE and save it (which packs the levels)."},
         {"set-height",
          {fileSlot, levelSlot, {ArgKind::Height, "HEIGHT"}},
@@ -59,8 +73,30 @@ const std::vector<CommandSpec>& cliCommands() {
          {fileSlot},
          {"output"},
          "Derive the 64x64 grid from the 128x128 grid, then save."},
+        {"paint",
+         {fileSlot,
+          gridSlot,
+          paintLevelSlot,
+          {ArgKind::Coordinate, "X1"},
+          {ArgKind::Coordinate, "Y1"},
+          {ArgKind::Coordinate, "X2", Arity::Optional, 1},
+          {ArgKind::Coordinate, "Y2", Arity::Optional, 1}},
+         {"both", "height", "output"},
+         "Paint LEVEL (1 to 15, or dry) into every cell of the\n"
+         "rectangle from X1 Y1 to X2 Y2, both included (one\n"
+         "cell without X2 Y2), then save."},
+        {"fill",
+         {fileSlot,
+          gridSlot,
+          paintLevelSlot,
+          {ArgKind::Coordinate, "X"},
+          {ArgKind::Coordinate, "Y"}},
+         {"both", "height", "output"},
+         "Paint LEVEL (1 to 15, or dry) into the region of\n"
+         "cells alike to the cell X Y (the same level, or both\n"
+         "dry) joined through edges, then save."},
         {"export",
-         {fileSlot, gridSlot, {ArgKind::Picture, "PICTURE"}},
+         {fileSlot, gridSlot, {ArgKind::Out, "PICTURE"}},
          {},
          "Write the 128x128 (high) or 64x64 (low) grid as a 4-bit\nBMP picture."},
         {"import",
@@ -69,19 +105,47 @@ const std::vector<CommandSpec>& cliCommands() {
          "Replace the grid from a BMP picture: each level colour\n"
          "becomes a new level with a provisional height from 1.0\n"
          "to 1.999 (--seed N makes them repeatable), then save."},
+        {"help",
+         {{ArgKind::Command, "COMMAND", Arity::Optional}},
+         {},
+         "Show the help of COMMAND, or this overview."},
+        {"completion",
+         {{ArgKind::Shell, "SHELL"}},
+         {},
+         "Print the completion script for SHELL (bash), for\n"
+         "example: source <(kelvarin-cli completion bash)"},
     };
     return commands;
 }
 
 const std::vector<OptionSpec>& cliOptions() {
     static const std::vector<OptionSpec> options = {
-        {"output", 'o', "OUT", ArgKind::Out, "Save to OUT instead of FILE."},
-        {"json", 0, nullptr, ArgKind::File, "(info) Print one JSON object instead of a table."},
-        {"seed", 0, "N", ArgKind::Seed,
-         "(import) Seed the random heights with the whole number N."},
-        {"help", 'h', nullptr, ArgKind::File, "Show this help."},
+        {"output", 'o', "OUT", ArgKind::Out,
+         "Save to OUT instead of FILE (\"-\": standard output)."},
+        {"json", 0, nullptr, ArgKind::File,
+         "Print one JSON object per file (one a line) instead of\ntext."},
+        {"height", 0, "H", ArgKind::Height,
+         "Give LEVEL the height H (as set-height reads it)\nbefore painting."},
+        {"both", 0, nullptr, ArgKind::File,
+         "With high: also paint the 64x64 cell under each\npainted 128x128 cell."},
+        {"scale", 0, "N", ArgKind::Scale, "Pixels per cell side, 1 to 64 (default 4)."},
+        {"grid", 0, nullptr, ArgKind::File, "Draw lines between the cells."},
+        {"background", 0, "PICTURE", ArgKind::Picture,
+         "Draw the water over PICTURE (PNG, JPEG, BMP),\nstretched to the grid."},
+        {"seed", 0, "N", ArgKind::Seed, "Seed the random heights with the whole number N."},
+        {"help", 'h', nullptr, ArgKind::File, "Show the help (of COMMAND when one is given)."},
+        {"version", 'v', nullptr, ArgKind::File, "Print the version."},
     };
     return options;
+}
+
+CliExit worstExit(CliExit a, CliExit b) {
+    const auto rank = [](CliExit e) { return e == CliFailed ? 2 : e == CliFindings ? 1 : 0; };
+    return rank(a) >= rank(b) ? a : b;
+}
+
+QString cliVersion() {
+    return QStringLiteral(KELVARIN_VERSION);
 }
 
 const CliValue* CommandLine::argument(const char* slotName) const {
@@ -114,6 +178,15 @@ const OptionSpec* findOption(const char* longName) {
     return nullptr;
 }
 
+const CommandSpec* findCommand(const QString& name) {
+    for (const CommandSpec& c : cliCommands()) {
+        if (name == QLatin1String(c.name)) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
 // "-o OUT" or "--seed N" or "--json", as the synopsis shows an option.
 QString optionSynopsis(const OptionSpec& o) {
     QString s = o.shortName ? QStringLiteral("-%1").arg(QLatin1Char(o.shortName))
@@ -124,7 +197,7 @@ QString optionSynopsis(const OptionSpec& o) {
     return s;
 }
 
-QString commandSynopsis(const CommandSpec& c) {
+QString synopsisOf(const CommandSpec& c) {
     QStringList words{QLatin1String(c.name)};
     for (std::size_t i = 0; i < c.args.size(); ++i) {
         const SlotSpec& slot = c.args[i];
@@ -151,7 +224,7 @@ QString commandSynopsis(const CommandSpec& c) {
 
 // Left column then the help, whose further lines are indented to the help column; a left
 // column too wide for it puts the help on the next line.
-QString helpRow(const QString& left, const char* help, int column) {
+QString helpRow(const QString& left, const QString& help, int column) {
     const QString indent(column, QLatin1Char(' '));
     QString row = QStringLiteral("  ") + left;
     if (row.size() < column) {
@@ -159,25 +232,52 @@ QString helpRow(const QString& left, const char* help, int column) {
     } else {
         row += QLatin1Char('\n') + indent;
     }
-    row += QString::fromUtf8(help).replace(QLatin1Char('\n'), QLatin1Char('\n') + indent);
+    row += QString(help).replace(QLatin1Char('\n'), QLatin1Char('\n') + indent);
     return row + QLatin1Char('\n');
+}
+
+// "-o, --output OUT" as the option lists show it.
+QString optionRowName(const OptionSpec& o) {
+    QString left = QStringLiteral("--") + QLatin1String(o.longName);
+    if (o.shortName) {
+        left = QStringLiteral("-%1, ").arg(QLatin1Char(o.shortName)) + left;
+    }
+    if (o.valueName) {
+        left += QLatin1Char(' ') + QLatin1String(o.valueName);
+    }
+    return left;
+}
+
+// The commands that take an option, for the overview: "(paint, fill) ", or nothing for an
+// option most commands take (-o) or none (--help).
+QString commandsTaking(const OptionSpec& o) {
+    QStringList names;
+    for (const CommandSpec& c : cliCommands()) {
+        for (const char* name : c.options) {
+            if (qstrcmp(name, o.longName) == 0) {
+                names << QLatin1String(c.name);
+            }
+        }
+    }
+    if (names.isEmpty() || names.size() > 3) {
+        return {};
+    }
+    return QLatin1Char('(') + names.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 
 QString usageText() {
     QString text = QLatin1String(usageIntro);
     for (const CommandSpec& c : cliCommands()) {
-        text += helpRow(commandSynopsis(c), c.help, 40);
+        text += helpRow(synopsisOf(c), QString::fromUtf8(c.help), 40);
     }
     text += QStringLiteral("\nOptions:\n");
     for (const OptionSpec& o : cliOptions()) {
-        QString left = QStringLiteral("--") + QLatin1String(o.longName);
-        if (o.shortName) {
-            left = QStringLiteral("-%1, ").arg(QLatin1Char(o.shortName)) + left;
+        const QString taking = commandsTaking(o);
+        QString help = QString::fromUtf8(o.help);
+        if (!taking.isEmpty()) {
+            help = taking + QLatin1Char('\n') + help;
         }
-        if (o.valueName) {
-            left += QLatin1Char(' ') + QLatin1String(o.valueName);
-        }
-        text += helpRow(left, o.help, 21);
+        text += helpRow(optionRowName(o), help, 21);
     }
     return text + QLatin1String(usageEnd);
 }
@@ -226,12 +326,24 @@ CliValue readValue(ArgKind kind, const QString& name, const QString& text, int i
                 QStringLiteral("The grid must be \"high\" or \"low\", not \"%1\".").arg(text)};
         }
         break;
+    case ArgKind::PaintLevel:
+        if (text == QLatin1String("dry")) {
+            v.whole = 0;
+            break;
+        }
+        if (const std::optional<qint64> n = wholeNumber(text, 1, LevelCount)) {
+            v.whole = *n;
+            break;
+        }
+        throw refuse(QStringLiteral("a whole number from 1 to %1 or \"dry\"").arg(LevelCount));
     case ArgKind::Level:
     case ArgKind::Coordinate:
-    case ArgKind::Seed: {
-        const qint64 low = kind == ArgKind::Level ? 1 : 0;
+    case ArgKind::Seed:
+    case ArgKind::Scale: {
+        const qint64 low = kind == ArgKind::Coordinate || kind == ArgKind::Seed ? 0 : 1;
         const qint64 high = kind == ArgKind::Level        ? LevelCount
-                            : kind == ArgKind::Coordinate ? 127
+                            : kind == ArgKind::Coordinate ? HighSize - 1
+                            : kind == ArgKind::Scale      ? 64
                                                           : 4294967295LL;
         const std::optional<qint64> n = wholeNumber(text, low, high);
         if (!n) {
@@ -240,6 +352,16 @@ CliValue readValue(ArgKind kind, const QString& name, const QString& text, int i
         v.whole = *n;
         break;
     }
+    case ArgKind::Command:
+        if (!findCommand(text)) {
+            throw UsageError{QStringLiteral("Unknown command \"%1\".").arg(text)};
+        }
+        break;
+    case ArgKind::Shell:
+        if (text != QLatin1String("bash")) {
+            throw refuse(QStringLiteral("\"bash\""));
+        }
+        break;
     case ArgKind::Height: {
         const std::optional<float> h = parseHeight(text, QLatin1Char('.'));
         if (!h) {
@@ -253,14 +375,82 @@ CliValue readValue(ArgKind kind, const QString& name, const QString& text, int i
     return v;
 }
 
+// What the slots alone can't tell: positions within the named grid, and the arguments and
+// options that exclude each other.
+void checkCombination(const CommandLine& line) {
+    const CliValue* grid = line.argument("high|low");
+    const int size = grid && grid->grid == Grid::Low ? LowSize : HighSize;
+    for (const CliValue& v : line.arguments) {
+        if (v.kind == ArgKind::Coordinate && v.whole >= size) {
+            throw UsageError{
+                QStringLiteral("%1 must be a whole number from 0 to %2 on the %3 grid, not \"%4\".")
+                    .arg(v.name)
+                    .arg(size - 1)
+                    .arg(grid->text, v.text)};
+        }
+    }
+    const CliValue* level = line.argument("LEVEL");
+    if (level && level->kind == ArgKind::PaintLevel && level->whole == 0 && line.option("height")) {
+        throw UsageError{QStringLiteral("--height doesn't fit LEVEL dry: dry land has no height.")};
+    }
+    if (line.option("both") && grid && grid->grid != Grid::High) {
+        throw UsageError{QStringLiteral("--both only fits the high grid: it paints the 64x64 "
+                                        "cell under each painted 128x128 cell.")};
+    }
+    // Standard input can be read once.
+    int fromInput = 0;
+    for (const auto* values : {&line.arguments, &line.options}) {
+        for (const CliValue& v : *values) {
+            const bool read = v.kind == ArgKind::File || v.kind == ArgKind::Picture;
+            fromInput += read && v.text == QLatin1String("-") ? 1 : 0;
+        }
+    }
+    if (fromInput > 1) {
+        throw UsageError{QStringLiteral("Only one argument can be \"-\", standard input.")};
+    }
+}
+
+// The command a refused line names, for the pointer to its help: the first word that names a
+// command.
+QString commandNamedIn(const QStringList& arguments) {
+    for (const QString& word : arguments) {
+        if (word == QLatin1String("--")) {
+            break;
+        }
+        if (findCommand(word)) {
+            return word;
+        }
+    }
+    return {};
+}
+
+// A line asking for help is answered whatever else it holds, even arguments that would be
+// refused: "-h" or "--help" before any "--".
+bool asksForHelp(const QStringList& arguments) {
+    for (const QString& word : arguments) {
+        if (word == QLatin1String("--")) {
+            return false;
+        }
+        if (word == QLatin1String("--help") || word == QLatin1String("-h")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 CommandLine parse(const QStringList& arguments) {
     CommandLine line;
+    if (asksForHelp(arguments)) {
+        // The help of the first word naming a command, else the overview.
+        const QString topic = commandNamedIn(arguments);
+        line.helpTopic = topic.isEmpty() ? nullptr : findCommand(topic);
+        return line;
+    }
     struct Word {
         QString text;
         int index;
     };
     std::vector<Word> positional;
-    bool help = false;
     bool optionsEnded = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& word = arguments[i];
@@ -296,7 +486,7 @@ CommandLine parse(const QStringList& arguments) {
             if (inlineValue) {
                 throw UsageError{QStringLiteral("The option %1 takes no value.").arg(name)};
             }
-            help = help || qstrcmp(option->longName, "help") == 0;
+            line.version = line.version || qstrcmp(option->longName, "version") == 0;
             line.options.push_back(CliValue{option->kind, name, QString(), i});
             continue;
         }
@@ -314,7 +504,8 @@ CommandLine parse(const QStringList& arguments) {
         }
         line.options.push_back(readValue(option->kind, name, *inlineValue, valueIndex));
     }
-    if (help) {
+    if (line.version) {
+        // The version, and nothing else: no file is read or written.
         line.options.clear();
         return line;
     }
@@ -322,13 +513,11 @@ CommandLine parse(const QStringList& arguments) {
         throw UsageError{QStringLiteral("No command given.")};
     }
     const QString& name = positional.front().text;
-    const auto& commands = cliCommands();
-    const auto command = std::find_if(commands.begin(), commands.end(),
-                                      [&](const auto& c) { return name == QLatin1String(c.name); });
-    if (command == commands.end()) {
+    const CommandSpec* const command = findCommand(name);
+    if (!command) {
         throw UsageError{QStringLiteral("Unknown command \"%1\".").arg(name)};
     }
-    line.command = &*command;
+    line.command = command;
     for (const CliValue& o : line.options) {
         const bool allowed =
             std::any_of(command->options.begin(), command->options.end(),
@@ -343,7 +532,7 @@ CommandLine parse(const QStringList& arguments) {
     // long as words are left for a whole group, a variadic slot the rest.
     const auto wrongCount = [&] {
         return UsageError{QStringLiteral("Wrong number of arguments for \"%1\". It takes: %2")
-                              .arg(name, commandSynopsis(*command))};
+                              .arg(name, synopsisOf(*command))};
     };
     const std::vector<Word> words(positional.begin() + 1, positional.end());
     const auto& spec = command->args;
@@ -385,177 +574,40 @@ CommandLine parse(const QStringList& arguments) {
     if (extra != 0) {
         throw wrongCount();
     }
+    checkCombination(line);
     return line;
-}
-
-QString hexBits(float value) {
-    return QStringLiteral("%1")
-        .arg(std::bit_cast<quint32>(value), 8, 16, QLatin1Char('0'))
-        .toUpper();
-}
-
-QString absolute(const QString& path) {
-    return QFileInfo(path).absoluteFilePath();
-}
-
-int cellsHolding(const auto& grid, int code) {
-    return static_cast<int>(std::count(grid.begin(), grid.end(), static_cast<std::uint8_t>(code)));
-}
-
-int cellsFrom(const auto& grid, int first, int last) {
-    return static_cast<int>(std::count_if(grid.begin(), grid.end(),
-                                          [=](std::uint8_t c) { return c >= first && c <= last; }));
-}
-
-void printInfo(const WaterMap& map, bool json, QTextStream& out) {
-    const int dryHigh = cellsFrom(map.HighRes, 15, 255);
-    const int dryLow = cellsFrom(map.LowRes, 15, 255);
-    const int keptHigh = cellsFrom(map.HighRes, 15, 47);
-    const int keptLow = cellsFrom(map.LowRes, 15, 47);
-    if (json) {
-        QJsonArray levels;
-        for (int k = 0; k < LevelCount; ++k) {
-            QJsonObject level;
-            level[QStringLiteral("level")] = k + 1;
-            level[QStringLiteral("height")] =
-                formatHeight(map.Levels[k], HeightPattern::Field, QLatin1Char('.'));
-            level[QStringLiteral("bits")] = hexBits(map.Levels[k]);
-            level[QStringLiteral("used")] = map.IsLevelUsed(static_cast<std::uint8_t>(k));
-            level[QStringLiteral("cellsHigh")] = cellsHolding(map.HighRes, k);
-            level[QStringLiteral("cellsLow")] = cellsHolding(map.LowRes, k);
-            levels.append(level);
-        }
-        QJsonObject root;
-        root[QStringLiteral("file")] = map.FileName;
-        root[QStringLiteral("levels")] = levels;
-        root[QStringLiteral("dryHigh")] = dryHigh;
-        root[QStringLiteral("dryLow")] = dryLow;
-        root[QStringLiteral("keptHigh")] = keptHigh;
-        root[QStringLiteral("keptLow")] = keptLow;
-        out << QJsonDocument(root).toJson(QJsonDocument::Indented);
-        return;
-    }
-    out << "File: " << map.FileName << "\n\n";
-    out << "Level  Height          Bits      128x128 cells  64x64 cells\n";
-    for (int k = 0; k < LevelCount; ++k) {
-        const bool used = map.IsLevelUsed(static_cast<std::uint8_t>(k));
-        const QString height =
-            used ? formatHeight(map.Levels[k], HeightPattern::Field, QLatin1Char('.'))
-                 : QStringLiteral("(not used)");
-        out << QStringLiteral("%1     %2  %3  %4  %5\n")
-                   .arg(formatLevelNumber(k + 1))
-                   .arg(height, -14)
-                   .arg(hexBits(map.Levels[k]))
-                   .arg(cellsHolding(map.HighRes, k), 13)
-                   .arg(cellsHolding(map.LowRes, k), 11);
-    }
-    out << QStringLiteral("\nDry cells: %1 of 16384 in 128x128, %2 of 4096 in 64x64\n")
-               .arg(dryHigh)
-               .arg(dryLow);
-    if (keptHigh + keptLow > 0) {
-        out << QStringLiteral("Cells beyond the 15 levels (dry in the editor, water in the game, "
-                              "kept on save): %1 in 128x128, %2 in 64x64\n")
-                   .arg(keptHigh)
-                   .arg(keptLow);
-    }
-}
-
-int run(const CommandLine& line, QTextStream& out, QTextStream& err) {
-    if (!line.command) {
-        out << usageText();
-        return CliOk;
-    }
-    const QString command = QLatin1String(line.command->name);
-    const CliValue* output = line.option("output");
-    const CliValue* seed = line.option("seed");
-    const CliValue* level = line.argument("LEVEL");
-    const CliValue* grid = line.argument("high|low");
-    const QString first = line.arguments.front().text;
-
-    // The map is large for the stack of a small tool; it lives on the heap here.
-    const auto map = std::make_unique<WaterMap>();
-    HeadlessWindow window(*map, err);
-    auto saveTo = [&](const QString& defaultPath) {
-        map->FileName = absolute(output ? output->text : defaultPath);
-        SaveWaterFile(*map, window);
-    };
-
-    if (command == QLatin1String("new")) {
-        map->NewMap(window);
-        saveTo(first);
-        return CliOk;
-    }
-
-    OpenWaterFileAt(*map, window, first);
-    if (command == QLatin1String("info")) {
-        printInfo(*map, line.option("json") != nullptr, out);
-        return CliOk;
-    }
-    if (command == QLatin1String("set-height")) {
-        map->SetLevelHeight(static_cast<int>(level->whole) - 1, line.argument("HEIGHT")->height);
-    } else if (command == QLatin1String("clear")) {
-        map->ClearLevel(static_cast<int>(level->whole) - 1, window);
-    } else if (command == QLatin1String("derive")) {
-        map->DeriveLowRes(window);
-    } else if (command == QLatin1String("export")) {
-        window.picturePath = absolute(line.argument("PICTURE")->text);
-        (grid->grid == Grid::High ? ExportHighResImage : ExportLowResImage)(*map, window);
-        return CliOk;
-    } else if (command == QLatin1String("import")) {
-        window.picturePath = absolute(line.argument("PICTURE")->text);
-        QRandomGenerator random = seed ? QRandomGenerator(static_cast<quint32>(seed->whole))
-                                       : QRandomGenerator::securelySeeded();
-        (grid->grid == Grid::High ? ImportHighResImage : ImportLowResImage)(*map, window, random);
-    }
-    saveTo(first);
-    return CliOk;
 }
 
 } // namespace
 
+QString commandSynopsis(const CommandSpec& command) {
+    return synopsisOf(command);
+}
+
+QString commandUsage(const CommandSpec& c) {
+    QString text = QStringLiteral("Usage: kelvarin-cli ") + synopsisOf(c) + QStringLiteral("\n\n") +
+                   QString::fromUtf8(c.help) + QLatin1Char('\n');
+    if (!c.options.empty()) {
+        text += QStringLiteral("\nOptions:\n");
+        for (const char* name : c.options) {
+            const OptionSpec& o = *findOption(name);
+            text += helpRow(optionRowName(o), QString::fromUtf8(o.help), 21);
+        }
+    }
+    return text;
+}
+
 std::variant<CommandLine, UsageError> parseCommandLine(const QStringList& arguments) {
     try {
         return parse(arguments);
-    } catch (const UsageError& e) {
+    } catch (UsageError& e) {
+        e.command = commandNamedIn(arguments);
         return e;
     }
 }
 
 QString cliUsage() {
     return usageText();
-}
-
-int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err) {
-    // Everything the command needs is read and checked before any file is touched.
-    const auto parsed = parseCommandLine(arguments);
-    if (const auto* usage = std::get_if<UsageError>(&parsed)) {
-        err << "kelvarin-cli: " << usage->message << "\n\n" << usageText();
-        err.flush();
-        return CliUsage;
-    }
-    try {
-        return run(std::get<CommandLine>(parsed), out, err);
-    } catch (const Error& e) {
-        err << e.message() << Qt::endl;
-        return CliFailed;
-    }
-}
-
-int runCli(const QList<QByteArray>& rawArguments, QTextStream& out, QTextStream& err) {
-    QStringList arguments;
-    for (const QByteArray& raw : rawArguments) {
-        const QString text = QString::fromLocal8Bit(raw);
-        if (text.toLocal8Bit() != raw) {
-            err << QStringLiteral("kelvarin-cli: The name \"%1\" can't be used: its bytes are not "
-                                  "valid text in this system's encoding, so no file could be "
-                                  "read or written under exactly that name.")
-                       .arg(text)
-                << Qt::endl;
-            return CliFailed;
-        }
-        arguments << text;
-    }
-    return runCli(arguments, out, err);
 }
 
 } // namespace kelvarin

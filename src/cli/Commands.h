@@ -3,6 +3,7 @@
 #include "images/MapImages.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QStringList>
 #include <QTextStream>
@@ -12,20 +13,32 @@
 
 namespace kelvarin {
 
-/// Exit codes of kelvarin-cli.
-enum CliExit { CliOk = 0, CliFailed = 1, CliUsage = 2 };
+/// Exit codes of kelvarin-cli: success, a failed operation, wrong arguments, and a check or
+/// comparison that found something to report.
+enum CliExit { CliOk = 0, CliFailed = 1, CliUsage = 2, CliFindings = 3 };
+
+/// Of two exit codes of files handled one after another, the one to end with: a failure
+/// before findings before success.
+CliExit worstExit(CliExit a, CliExit b);
+
+/// The tool's version, "1.0.0", from the project's.
+QString cliVersion();
 
 /// What a positional argument or an option's value is; it decides how the word is read and
 /// what a usage error says about it.
 enum class ArgKind {
-    File,       ///< a path to read (and, without -o, to write back)
-    Picture,    ///< a picture path
-    Out,        ///< a path to write
+    File,       ///< a path to read (and, without -o, to write back); "-" is standard input
+    Picture,    ///< a picture path to read; "-" is standard input
+    Out,        ///< a path to write; "-" is standard output
     Grid,       ///< "high" or "low"
     Level,      ///< a level number, 1 to 15
+    PaintLevel, ///< a level number, 1 to 15, or "dry" (read as 0)
     Height,     ///< a decimal number that rounds to a finite float
-    Coordinate, ///< a cell position, 0 to 127
+    Coordinate, ///< a cell position, 0 to 127, and below the size of the command's grid
     Seed,       ///< a whole number, 0 to 4294967295
+    Scale,      ///< pixels per cell, 1 to 64
+    Command,    ///< the name of a command
+    Shell,      ///< a shell whose completion the tool can print: "bash"
 };
 
 /// How many words a positional slot takes.
@@ -73,7 +86,7 @@ struct CliValue {
     QString name;     ///< the slot's name, or the option's "--long" name
     QString text;     ///< the word as given (for "--long=VALUE", the part after '=')
     int index = -1;   ///< the position in the argument list of the word that holds it
-    qint64 whole = 0; ///< Level, Coordinate, Seed
+    qint64 whole = 0; ///< Level, PaintLevel (0 for dry), Coordinate, Seed, Scale
     float height = 0; ///< Height
     Grid grid = Grid::High;
 };
@@ -81,7 +94,11 @@ struct CliValue {
 /// A command line read against the tables: the command, its arguments in slot order and
 /// the options given (a flag has an empty text).
 struct CommandLine {
-    const CommandSpec* command = nullptr; ///< null when help was asked for
+    const CommandSpec* command = nullptr; ///< null when help or the version was asked for
+    /// With --help: the command whose help to print (the first word naming one), or null for
+    /// the overview.
+    const CommandSpec* helpTopic = nullptr;
+    bool version = false; ///< --version without --help
     std::vector<CliValue> arguments;
     std::vector<CliValue> options;
 
@@ -89,9 +106,13 @@ struct CommandLine {
     const CliValue* option(const char* longName) const;
 };
 
-/// Why a command line was refused; the tool prints it with the usage and exits with 2.
+/// Why a command line was refused; the tool prints it, points to the command's help and exits
+/// with 2.
 struct UsageError {
+    explicit UsageError(QString text) : message(std::move(text)) {}
+
     QString message;
+    QString command; ///< the command the line names, when it names one
 };
 
 /// Reads a command line (without the program name), touching nothing.
@@ -105,14 +126,32 @@ std::variant<CommandLine, UsageError> parseCommandLine(const QStringList& argume
 /// The help text, made from the tables.
 QString cliUsage();
 
+/// The help of one command: its synopsis, what it does and its options.
+QString commandUsage(const CommandSpec& command);
+
+/// The command's synopsis: "paint FILE high|low LEVEL X1 Y1 [X2 Y2] [--both] ...".
+QString commandSynopsis(const CommandSpec& command);
+
+/// The bash completion script, made from the tables.
+QString bashCompletion();
+
+/// Binary standard streams for "-": the bytes of a water file or picture read from standard
+/// input, written to standard output. Null when the caller has none; then "-" fails.
+struct CliPipes {
+    QIODevice* input = nullptr;
+    QIODevice* output = nullptr;
+};
+
 /// Runs one kelvarin-cli command line (`arguments` without the program name) on a map of its
 /// own, writing results to `out` and messages to `err`. Returns the exit code.
-int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err);
+int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err,
+           const CliPipes& pipes = {});
 
 /// The same from the raw bytes the system passed (local 8-bit encoding). A word that doesn't
 /// survive the conversion to text and back unchanged can't be used as a name (the program
 /// would open or write another file than the one named): the command is refused with exit 1
 /// before anything is read or written.
-int runCli(const QList<QByteArray>& rawArguments, QTextStream& out, QTextStream& err);
+int runCli(const QList<QByteArray>& rawArguments, QTextStream& out, QTextStream& err,
+           const CliPipes& pipes = {});
 
 } // namespace kelvarin

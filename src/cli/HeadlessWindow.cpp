@@ -13,7 +13,7 @@ void HeadlessWindow::redrawMaps() {
 }
 
 void HeadlessWindow::showMessage(const QString& text) {
-    messages_ << text << Qt::endl;
+    messages_ << "kelvarin-cli: " << text << Qt::endl;
 }
 
 } // namespace kelvarin

@@ -8,8 +8,9 @@
 namespace kelvarin {
 
 /// The window operations for the command line: dialogs answer with the paths given as
-/// arguments, the save question answers Yes, messages go to the error stream, and the pictures
-/// are drawn with the editor's renderer so that exports write what the editor would.
+/// arguments, the save question answers Yes, messages go to the error stream (after "kelvarin-cli:
+/// "), and the pictures are drawn with the editor's renderer so that exports write what the editor
+/// would.
 class HeadlessWindow : public WindowOps {
 public:
     HeadlessWindow(const WaterMap& map, QTextStream& messages) : map_(map), messages_(messages) {}

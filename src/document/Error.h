@@ -16,6 +16,15 @@ public:
     const QString& message() const noexcept { return message_; }
     const char* what() const noexcept override { return utf8_.constData(); }
 
+    /// The system's reason behind a failure whose message doesn't give it ("No space left on
+    /// device" behind "Stream write error"), or empty. The window shows the message alone, as
+    /// it always has; the command-line tool adds the reason.
+    const QString& reason() const noexcept { return reason_; }
+    Error& withReason(QString reason) {
+        reason_ = std::move(reason);
+        return *this;
+    }
+
     /// "Cannot open file "<path>". <reason>"
     static Error cannotOpen(const QString& path, const QString& reason) {
         return Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
@@ -28,6 +37,7 @@ public:
 private:
     QString message_;
     QByteArray utf8_;
+    QString reason_;
 };
 
 } // namespace kelvarin

@@ -1,6 +1,8 @@
 #include "document/Platform.h"
 
 #if defined(_WIN32)
+#include <cstdio>
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <cerrno>
@@ -15,6 +17,11 @@ namespace kelvarin {
 
 void ignoreFileSizeLimitSignal() {}
 
+void setBinaryStandardStreams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
 bool syncFileData(int fd) {
     return _commit(fd) == 0;
 }
@@ -24,6 +31,8 @@ bool syncFileData(int fd) {
 void ignoreFileSizeLimitSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
+
+void setBinaryStandardStreams() {}
 
 bool syncFileData(int fd) {
     int result = 0;

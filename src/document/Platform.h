@@ -9,6 +9,11 @@ namespace kelvarin {
 /// programs call it once at start. Nothing to do on Windows, which has no such signal.
 void ignoreFileSizeLimitSignal();
 
+/// Puts standard input and output in binary mode, so that water files and pictures piped
+/// through kelvarin-cli keep every byte. Only Windows translates line ends; elsewhere nothing
+/// to do.
+void setBinaryStandardStreams();
+
 /// Flushes the data of the open file descriptor `fd` to the disk (fdatasync on Linux,
 /// F_FULLFSYNC on macOS, _commit on Windows). Returns false when the system reports a failure.
 bool syncFileData(int fd);

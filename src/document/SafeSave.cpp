@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 
 namespace kelvarin {
 
@@ -20,6 +21,24 @@ bool modeAllowsWriting(const QFileInfo& info) {
 }
 
 const QString notRegular = QStringLiteral("It is not a regular file.");
+
+// "Stream write error", with the reason the file reports when it has one.
+Error streamWriteError(const QFileDevice& file) {
+    Error error(QStringLiteral("Stream write error"));
+    if (file.error() != QFileDevice::NoError) {
+        error.withReason(file.errorString());
+    }
+    return error;
+}
+
+// The same after a failed flush to the disk, whose reason only the system's error number holds.
+Error failedSyncError(const QFileDevice& file, int systemError) {
+    Error error = streamWriteError(file);
+    if (error.reason().isEmpty() && systemError != 0) {
+        error.withReason(qt_error_string(systemError));
+    }
+    return error;
+}
 
 // The file a save replaces: the path itself, or the regular file a symbolic link leads to.
 // Throws when the path names anything that must not be replaced.
@@ -72,20 +91,23 @@ void saveFileSafely(const QString& path, const QByteArray& data, const SaveSteps
     while (written < data.size()) {
         const qint64 n = steps.write(file, data.constData() + written, data.size() - written);
         if (n <= 0) {
+            Error error = streamWriteError(file);
             file.cancelWriting();
-            throw Error(QStringLiteral("Stream write error"));
+            throw error;
         }
         written += n;
     }
     // QSaveFile's commit flushes too, but ignores a failure; a file whose data may not have
     // reached the disk must not replace the old one.
+    errno = 0;
     if (!steps.sync(file)) {
+        Error error = failedSyncError(file, errno);
         file.cancelWriting();
-        throw Error(QStringLiteral("Stream write error"));
+        throw error;
     }
     if (!file.commit()) {
         if (file.error() == QFileDevice::WriteError) {
-            throw Error(QStringLiteral("Stream write error"));
+            throw streamWriteError(file);
         }
         throw Error::cannotCreate(fullPath, file.errorString());
     }

@@ -161,12 +161,16 @@ void OpenWaterFileAt(WaterMap& map, WindowOps& window, const QString& path) {
         throw Error::cannotOpen(fullPath, file.errorString());
     }
     file.close();
+    OpenWaterFileBytes(map, window, bytes, fullPath);
+}
 
-    const DecodedWaterFile decoded = decodeWaterFile(bytes, fullPath);
+void OpenWaterFileBytes(WaterMap& map, WindowOps& window, const QByteArray& bytes,
+                        const QString& path) {
+    const DecodedWaterFile decoded = decodeWaterFile(bytes, path);
 
     // The file is good: only now does anything change.
-    map.FileName = fullPath;
-    window.setPictureDialogsFolder(folderOf(fullPath));
+    map.FileName = path;
+    window.setPictureDialogsFolder(folderOf(path));
     map.MapLoaded = true;
     map.Levels = decoded.Levels;
     map.LowRes = decoded.LowRes;
@@ -208,8 +212,12 @@ void SaveWaterFile(WaterMap& map, WindowOps& window) {
             QStringLiteral("Would you like to save all changes\r\nmade to %1?").arg(name))) {
         return;
     }
+    saveFileSafely(map.FileName, packedWaterBytes(map, window));
+}
+
+QByteArray packedWaterBytes(WaterMap& map, WindowOps& window) {
     map.PackLevels(window);
-    saveFileSafely(map.FileName, encodeWaterFile(map));
+    return encodeWaterFile(map);
 }
 
 } // namespace kelvarin

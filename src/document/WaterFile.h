@@ -40,8 +40,16 @@ void OpenWaterFile(WaterMap& map, WindowOps& window);
 /// Opens the water file at `path` without a dialog (as the open dialog would have chosen it).
 void OpenWaterFileAt(WaterMap& map, WindowOps& window, const QString& path);
 
+/// The open from bytes already read (standard input, for the command-line tool); `path` names
+/// them in messages and becomes the map's FileName.
+void OpenWaterFileBytes(WaterMap& map, WindowOps& window, const QByteArray& bytes,
+                        const QString& path);
+
 /// Save: asks the save question, packs, and writes the map to its FileName safely.
 void SaveWaterFile(WaterMap& map, WindowOps& window);
+
+/// What a save writes, without the question and the file: packs the map and encodes it.
+QByteArray packedWaterBytes(WaterMap& map, WindowOps& window);
 
 /// The folder part of a path, as the picture dialogs take it for their start folder.
 QString folderOf(const QString& path);

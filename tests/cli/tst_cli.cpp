@@ -156,6 +156,42 @@ private slots:
             << QStringList{"pack", "SAMPLE", "-o", "OUT", "--output", "OUT"} << "twice";
         QTest::newRow("bad grid") << QStringList{"export", "SAMPLE", "mid", "OUT"} << "\"mid\"";
         QTest::newRow("empty file name") << QStringList{"pack", ""} << "FILE must be a file name";
+        QTest::newRow("paint outside the low grid")
+            << QStringList{"paint", "SAMPLE", "low", "1", "10", "64", "-o", "OUT"}
+            << "Y1 must be a whole number from 0 to 63 on the low grid, not \"64\".";
+        QTest::newRow("paint outside the high grid")
+            << QStringList{"paint", "SAMPLE", "high", "1", "0", "0", "128", "0"}
+            << "X2 must be a whole number from 0 to 127, not \"128\".";
+        QTest::newRow("paint negative position")
+            << QStringList{"fill", "SAMPLE", "high", "1", "-1", "0"} << "X must be";
+        QTest::newRow("paint half a corner")
+            << QStringList{"paint", "SAMPLE", "high", "1", "0", "0", "5"} << "Wrong number";
+        QTest::newRow("paint level 0") << QStringList{"paint", "SAMPLE", "high", "0", "1", "1"}
+                                       << "LEVEL must be a whole number from 1 to 15 or \"dry\"";
+        QTest::newRow("paint dry with height")
+            << QStringList{"fill", "SAMPLE", "high", "dry", "1", "1", "--height", "3"}
+            << "--height doesn't fit LEVEL dry";
+        QTest::newRow("both on low")
+            << QStringList{"fill", "SAMPLE", "low", "2", "1", "1", "--both"} << "--both only fits";
+        QTest::newRow("paint bad height")
+            << QStringList{"paint", "SAMPLE", "high", "2", "1", "1", "--height", "nan"}
+            << "--height must be a decimal number";
+        QTest::newRow("render scale 0")
+            << QStringList{"render", "SAMPLE", "high", "OUT", "--scale", "0"}
+            << "--scale must be a whole number from 1 to 64, not \"0\".";
+        QTest::newRow("render scale 65")
+            << QStringList{"render", "SAMPLE", "high", "OUT", "--scale=65"} << "--scale must be";
+        QTest::newRow("check nothing") << QStringList{"check"} << "Wrong number";
+        QTest::newRow("diff one file") << QStringList{"diff", "SAMPLE"} << "Wrong number";
+        QTest::newRow("two from standard input")
+            << QStringList{"diff", "-", "-"} << "Only one argument can be \"-\"";
+        QTest::newRow("map and picture from standard input")
+            << QStringList{"import", "-", "high", "-", "-o", "OUT"} << "Only one argument";
+        QTest::newRow("help of no command") << QStringList{"help", "frob"} << "Unknown command";
+        QTest::newRow("completion of another shell")
+            << QStringList{"completion", "zsh"} << "SHELL must be \"bash\", not \"zsh\".";
+        QTest::newRow("json on render")
+            << QStringList{"render", "SAMPLE", "high", "OUT", "--json"} << "does not fit";
     }
     void wrongArgumentsExitTwo() {
         QFETCH(QStringList, args);
@@ -166,8 +202,14 @@ private slots:
         args.replaceInStrings("OUT", path("never.dat"));
         const CliRun r = cli(args);
         QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.startsWith("kelvarin-cli: ") && r.err.contains(message), qPrintable(r.err));
-        QVERIFY(r.err.contains("Usage: kelvarin-cli"));
+        // One line, then the pointer to the command's help.
+        const QStringList lines = r.err.split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith("kelvarin-cli: ") && lines[0].contains(message),
+                 qPrintable(r.err));
+        const bool known = !args.isEmpty() && args[0] != "frobnicate" && args[0] != "help";
+        QCOMPARE(lines[1], known ? QString("Try 'kelvarin-cli help %1'.").arg(args[0])
+                                 : QString("Try 'kelvarin-cli help'."));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(readAll(file), before);
         QVERIFY(!QFile::exists(path("never.dat")));
@@ -235,7 +277,8 @@ private slots:
         args.replaceInStrings("FIFO", fifo);
         const CliRun r = cli(args);
         QCOMPARE(r.code, 1);
-        QCOMPARE(r.err, message.replace("FIFO", fifo) + "It is not a regular file.\n");
+        QCOMPARE(r.err,
+                 "kelvarin-cli: " + message.replace("FIFO", fifo) + "It is not a regular file.\n");
         QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
         QCOMPARE(readAll(file), before);
     }
@@ -255,7 +298,9 @@ private slots:
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);
-        QCOMPARE(p.readAllStandardError(), QByteArray("Stream write error\n"));
+        // The editor's message, the file it concerns and the system's reason.
+        QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()),
+                 QString("kelvarin-cli: %1: Stream write error (File too large)\n").arg(file));
         QCOMPARE(readAll(file), before);
         QCOMPARE(QDir(dir.path()).entryList({"sample*"}), QStringList{"sample.dat"});
     }
@@ -273,7 +318,7 @@ private slots:
         p.start(KELVARIN_CLI_PATH, {"pack", path("missing.dat")});
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.exitCode(), 1);
-        QVERIFY(p.readAllStandardError().startsWith("Cannot open file"));
+        QVERIFY(p.readAllStandardError().startsWith("kelvarin-cli: Cannot open file"));
     }
 };
 

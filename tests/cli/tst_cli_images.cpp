@@ -121,7 +121,8 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(p.readAllStandardOutput(), QByteArray());
         QCOMPARE(QString::fromUtf8(p.readAllStandardError()).trimmed(),
-                 QString("150 painted cells stayed dry: the 64x64 map already uses 15 of the 15 "
+                 QString("kelvarin-cli: 150 painted cells stayed dry: the 64x64 map already uses "
+                         "15 of the 15 "
                          "levels."));
         const QByteArray saved = readAll(out);
         QCOMPARE(saved.size(), 21444);
@@ -131,9 +132,11 @@ private slots:
     void badPictureExitsOneAndWritesNothing_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not a BMP")
-            << QByteArray("GIF89a\x01\0\x01\0\0\0\0;", 14) << "Bitmap image is not valid";
-        QTest::newRow("missing") << QByteArray() << "Cannot open file";
+        QTest::newRow("not a BMP") << QByteArray("GIF89a\x01\0\x01\0\0\0\0;", 14)
+                                   << "kelvarin-cli: BAD: Bitmap image is not valid\n";
+        QTest::newRow("missing") << QByteArray()
+                                 << "kelvarin-cli: Cannot open file \"BAD\". No such file or "
+                                    "directory\n";
     }
     void badPictureExitsOneAndWritesNothing() {
         QFETCH(QByteArray, content);
@@ -146,7 +149,8 @@ private slots:
         }
         CliRun r = cli({"import", file, "low", bad, "-o", path("never.dat")});
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
+        // The reader's message doesn't name the picture; the tool does.
+        QCOMPARE(r.err, message.replace("BAD", bad));
         QVERIFY(!QFile::exists(path("never.dat")));
 
         r = cli({"import", file, "high", bad});

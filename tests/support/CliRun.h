@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -12,14 +13,20 @@ struct CliRun {
     int code = -1;
     QString out;
     QString err;
+    QByteArray bytes; ///< what "-" wrote to standard output
 };
 
-/// Runs a kelvarin-cli command line (without the program name) in this process.
-inline CliRun cli(const QStringList& args) {
+/// Runs a kelvarin-cli command line (without the program name) in this process, with `input`
+/// as standard input for "-".
+inline CliRun cli(const QStringList& args, QByteArray input = {}) {
     CliRun r;
     QTextStream out(&r.out);
     QTextStream err(&r.err);
-    r.code = kelvarin::runCli(args, out, err);
+    QBuffer in(&input);
+    QBuffer bytes(&r.bytes);
+    in.open(QIODevice::ReadOnly);
+    bytes.open(QIODevice::WriteOnly);
+    r.code = kelvarin::runCli(args, out, err, {&in, &bytes});
     out.flush();
     err.flush();
     return r;
