@@ -110,7 +110,7 @@ import -window "$map" "$out"
 echo "wrote $out"
 
 xdotool key ctrl+s
-box=$(xdotool search --sync --name '^Save Water Map$' | head -n1)
+xdotool search --sync --name '^Save Water Map$' >/dev/null
 sleep 0.5
 xdotool key Return
 sleep 1
