@@ -1,13 +1,17 @@
-// The map window: a brush stroke step, from the mouse event to the repainted view, and a
-// repaint of the whole view for comparison. Runs on the offscreen platform unless another one
+// The map window: a brush stroke step, from the mouse event to the repainted view (alone, and
+// opened from the editor's main window, which redraws its pictures on each step), and a repaint
+// of the whole view for comparison. Runs on the offscreen platform unless another one
 // is asked for.
 #include "document/MapHistory.h"
+#include "window/LevelList.h"
 #include "window/MapWindow.h"
+#include "window/TForm1.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 
 using namespace kelvarin;
@@ -68,56 +72,82 @@ struct Fixture {
         QApplication::processEvents();
         window->canvas()->installEventFilter(&counter);
     }
-
-    void send(QEvent::Type type, QPoint cell, Qt::MouseButton button, Qt::MouseButtons held) {
-        QWidget* canvas = window->canvas();
-        const QPoint pos = window->cellCentre(cell);
-        QMouseEvent event(type, QPointF(pos), QPointF(canvas->mapToGlobal(pos)), button, held,
-                          Qt::NoModifier);
-        QApplication::sendEvent(canvas, &event);
-    }
 };
+
+void send(MapWindow& window, QEvent::Type type, QPoint cell, Qt::MouseButton button,
+          Qt::MouseButtons held) {
+    QWidget* canvas = window.canvas();
+    const QPoint pos = window.cellCentre(cell);
+    QMouseEvent event(type, QPointF(pos), QPointF(canvas->mapToGlobal(pos)), button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(canvas, &event);
+}
 
 // One step of a stroke across the grid: the pointer moves one cell with the button held, then
 // the pending repaint runs. Passes sweep rows from left to right and back, alternating two levels
-// so that every step paints over cells.
-void BM_BrushStrokeStep(benchmark::State& state) {
-    Fixture f;
-    QComboBox* sizes = f.window->cbxBrushSize;
+// (chosen by `select`) so that every step paints over cells.
+void strokeSteps(benchmark::State& state, MapWindow& window, const PaintCounter& counter,
+                 const std::function<void(int)>& select) {
+    QComboBox* sizes = window.cbxBrushSize;
     sizes->setCurrentIndex(sizes->findData(static_cast<int>(state.range(0))));
-    const QSize view = f.window->scrollArea()->viewport()->size();
+    const QSize view = window.scrollArea()->viewport()->size();
     int pass = 0;
     int x = 0;
     const auto startPass = [&] {
-        f.host.selected = pass % 2;
+        select(pass % 2);
         x = pass % 2 == 0 ? 0 : HighSize - 1;
-        f.send(QEvent::MouseButtonPress, QPoint(x, 4 + pass % 120), Qt::LeftButton, Qt::LeftButton);
+        send(window, QEvent::MouseButtonPress, QPoint(x, 4 + pass % 120), Qt::LeftButton,
+             Qt::LeftButton);
         QApplication::processEvents();
     };
     startPass();
-    const long long eventsBefore = f.counter.events;
-    const long long pixelsBefore = f.counter.pixels;
+    const long long eventsBefore = counter.events;
+    const long long pixelsBefore = counter.pixels;
     for (auto _ : state) {
         x += pass % 2 == 0 ? 1 : -1;
         const QPoint cell(x, 4 + pass % 120);
-        f.send(QEvent::MouseMove, cell, Qt::NoButton, Qt::LeftButton);
-        QApplication::processEvents(); // the repaint the move asked for
+        send(window, QEvent::MouseMove, cell, Qt::NoButton, Qt::LeftButton);
+        QApplication::processEvents(); // the repaints the move asked for
         if (x == 0 || x == HighSize - 1) {
             state.PauseTiming();
-            f.send(QEvent::MouseButtonRelease, cell, Qt::LeftButton, Qt::NoButton);
+            send(window, QEvent::MouseButtonRelease, cell, Qt::LeftButton, Qt::NoButton);
             ++pass;
             startPass();
             state.ResumeTiming();
         }
     }
     const double steps = static_cast<double>(state.iterations());
-    state.counters["paints_per_step"] =
-        static_cast<double>(f.counter.events - eventsBefore) / steps;
-    state.counters["px_per_step"] = static_cast<double>(f.counter.pixels - pixelsBefore) / steps;
+    state.counters["paints_per_step"] = static_cast<double>(counter.events - eventsBefore) / steps;
+    state.counters["px_per_step"] = static_cast<double>(counter.pixels - pixelsBefore) / steps;
     state.counters["view_w"] = view.width();
     state.counters["view_h"] = view.height();
 }
+
+void BM_BrushStrokeStep(benchmark::State& state) {
+    Fixture f;
+    strokeSteps(state, *f.window, f.counter, [&f](int level) { f.host.selected = level; });
+}
 BENCHMARK(BM_BrushStrokeStep)->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// The same stroke in a map window opened from the editor's main window on a new map: each step
+// also redraws the main window's two pictures.
+void BM_BrushStrokeStepInEditor(benchmark::State& state) {
+    WaterMap map;
+    TForm1 form(map, std::make_unique<Prompts>());
+    form.show();
+    form.findChild<QAction*>(QStringLiteral("New1"))->trigger();
+    form.findChild<QAction*>(QStringLiteral("ShowMap1"))->trigger();
+    auto* window = form.findChild<MapWindow*>();
+    auto* levels = form.findChild<LevelList*>(QStringLiteral("cbx"));
+    window->resize(2200, 2300);
+    window->setZoom(16);
+    window->actBrush->trigger();
+    QApplication::processEvents();
+    PaintCounter counter;
+    window->canvas()->installEventFilter(&counter);
+    strokeSteps(state, *window, counter, [levels](int level) { levels->setCurrentIndex(level); });
+}
+BENCHMARK(BM_BrushStrokeStepInEditor)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // The whole visible view repainted, as after an undo or a change in the main window, in a window
 // of the size it opens with and in one that shows the whole grid at 16x.

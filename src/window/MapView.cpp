@@ -123,4 +123,11 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
     emit buttonReleased(p.x(), p.y());
 }
 
+void MapView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !picture_.isNull()) {
+        const QPoint p = pixelAt(event);
+        emit doubleClicked(p.x(), p.y());
+    }
+}
+
 } // namespace kelvarin

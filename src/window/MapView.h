@@ -7,7 +7,7 @@ namespace kelvarin {
 
 /// A picture control: shows one map picture unscaled at its top-left corner, keeps its own
 /// copy of the picture it was given, and reports pointer movements (with or without a button
-/// held) and button releases in picture pixels.
+/// held), button releases and double clicks in picture pixels.
 class MapView : public QWidget {
     Q_OBJECT
 
@@ -21,11 +21,13 @@ public:
 signals:
     void pointerMoved(int x, int y);
     void buttonReleased(int x, int y);
+    void doubleClicked(int x, int y);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     /// Where the picture's top-left pixel lies in the control.

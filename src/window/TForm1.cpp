@@ -8,6 +8,7 @@
 #include "ui_TForm1.h"
 #include "window/LevelList.h"
 #include "window/MapView.h"
+#include "window/MapWindow.h"
 #include "window/PicturePreview.h"
 #include "window/Prompts.h"
 
@@ -125,7 +126,7 @@ void TForm1::completeComponents() {
     // height field keeps its own undo keys, see eventFilter).
     ui->Redo1->setShortcuts(
         {ui->Redo1->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    addActions({ui->New1, ui->ffnen1, ui->Save1, ui->Undo1, ui->Redo1});
+    addActions({ui->New1, ui->ffnen1, ui->Save1, ui->Undo1, ui->Redo1, ui->ShowMap1});
     undoCaption_ = ui->Undo1->text();
     redoCaption_ = ui->Redo1->text();
 
@@ -144,6 +145,8 @@ void TForm1::completeComponents() {
     connect(ui->Img64, &MapView::pointerMoved, this, &TForm1::Img64MouseMove);
     connect(ui->Img128, &MapView::buttonReleased, this, &TForm1::Img128MouseUp);
     connect(ui->Img64, &MapView::buttonReleased, this, &TForm1::Img64MouseUp);
+    connect(ui->Img128, &MapView::doubleClicked, this, &TForm1::Img128DblClick);
+    connect(ui->Img64, &MapView::doubleClicked, this, &TForm1::Img64DblClick);
 
     connect(ui->New1, &QAction::triggered, this, [this] { New1Click(); });
     connect(ui->ffnen1, &QAction::triggered, this, [this] { ffnen1Click(); });
@@ -153,6 +156,7 @@ void TForm1::completeComponents() {
     connect(ui->Beenden1, &QAction::triggered, this, &QWidget::close);
     connect(ui->Undo1, &QAction::triggered, this, [this] { Undo1Click(); });
     connect(ui->Redo1, &QAction::triggered, this, [this] { Redo1Click(); });
+    connect(ui->ShowMap1, &QAction::triggered, this, [this] { ShowMap1Click(); });
     connect(ui->About1, &QAction::triggered, this, [this] { About1Click(); });
     connect(ui->ImportLowResMap1, &QAction::triggered, this, [this] { ImportLowResMap1Click(); });
     connect(ui->ExportHiResMAp1, &QAction::triggered, this, [this] { ExportHiResMAp1Click(); });
@@ -206,6 +210,9 @@ QFileDialog* TForm1::savePic() {
 void TForm1::setDecimalSeparator(QChar separator) {
     separator_ = separator;
     ui->cbx->repaintRows();
+    if (mapWindow_) {
+        mapWindow_->refresh(); // its status bar writes depths with the separator
+    }
 }
 
 // ---- start-up -------------------------------------------------------------------------------
@@ -325,6 +332,7 @@ void TForm1::SetEditing(bool value) {
     ui->cbx->setEnabled(value);
     ui->edt->setEnabled(value);
     ui->Save1->setEnabled(value);
+    ui->ShowMap1->setEnabled(value);
     ui->Button1->setEnabled(value);
     ui->Button3->setEnabled(value);
     ui->Button4->setEnabled(value);
@@ -386,12 +394,76 @@ void TForm1::updateEditMenu() {
     ui->Redo1->setText(redo ? redoCaption_ + QLatin1Char(' ') + history_.redoName() : redoCaption_);
 }
 
+// Every change of the map ends here (opening, packing, Apply, undo, redo): the map window, when
+// built, shows the same map.
 void TForm1::DrawMaps() {
+    drawPictures();
+    if (mapWindow_) {
+        mapWindow_->refresh();
+    }
+}
+
+void TForm1::drawPictures() {
     if (!map_.MapLoaded) {
         return;
     }
     ui->Img128->setPicture(renderHighRes(map_));
     ui->Img64->setPicture(renderLowRes(map_));
+}
+
+// ---- the map window -------------------------------------------------------------------------
+
+void TForm1::showMapWindow(std::optional<MapGrid> grid) {
+    if (!map_.MapLoaded) {
+        return;
+    }
+    if (!mapWindow_) {
+        mapWindow_ =
+            std::make_unique<MapWindow>(map_, static_cast<MapEditHost&>(*this), *prompts_, this);
+        // Undo, redo and Save act while the map window is the active one as well.
+        mapWindow_->addActions({ui->Undo1, ui->Redo1, ui->Save1});
+    }
+    if (grid) {
+        mapWindow_->setGrid(*grid);
+    }
+    mapWindow_->show();
+    mapWindow_->raise();
+    mapWindow_->activateWindow();
+}
+
+int TForm1::selectedLevel() const {
+    return ui->cbx->currentIndex();
+}
+
+void TForm1::pickLevel(int x, int y, MapGrid grid) {
+    selectByClick(grid == MapGrid::High ? ui->Img128 : ui->Img64, x, y);
+}
+
+MapHistory& TForm1::history() {
+    return history_;
+}
+
+void TForm1::mapPainting() {
+    drawPictures();
+}
+
+// Painting never packs: the selection stays where the user put it.
+void TForm1::mapEdited(const QString&) {
+    drawPictures();
+    repaintLevelList();
+    updateEditMenu();
+}
+
+void TForm1::ShowMap1Click() {
+    showMapWindow(std::nullopt);
+}
+
+void TForm1::Img128DblClick(int, int) {
+    showMapWindow(MapGrid::High);
+}
+
+void TForm1::Img64DblClick(int, int) {
+    showMapWindow(MapGrid::Low);
 }
 
 // ---- handlers -------------------------------------------------------------------------------

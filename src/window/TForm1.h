@@ -2,6 +2,7 @@
 
 #include "document/MapHistory.h"
 #include "document/WaterMap.h"
+#include "window/MapEditHost.h"
 
 #include <QMainWindow>
 #include <QRandomGenerator>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QFileDialog;
 class QKeyEvent;
@@ -18,6 +20,7 @@ class QRect;
 namespace kelvarin {
 
 class MapView;
+class MapWindow;
 class Prompts;
 struct LevelRowState;
 namespace Ui {
@@ -27,14 +30,17 @@ class TForm1;
 /// The application title: the caption of simple messages and of the error display.
 inline const QString ApplicationTitle = QStringLiteral("GTA3 & VC Kelvarin");
 
-/// The editor's one window: two map pictures, the level list with the height field, the
+/// The editor's main window: two map pictures, the level list with the height field, the
 /// buttons, menus and dialogs. Its components are laid out in TForm1.ui and carry their names
 /// as object names (Panel1, Img128, cbx, edt, Button1, ...). It is a thin layer over the water
 /// map: its handlers call the map's operations, and it answers their window operations
 /// (selection, height field, pictures, dialogs). Dialogs and message boxes run through a Prompts
 /// object that tests can replace. It keeps the map's undo history: each handler that may change
 /// the map records one step around the map's operation, and the Edit menu takes steps back.
-class TForm1 : public QMainWindow, private WindowOps {
+/// The map window ("&查看" > "&大地图", Ctrl+M, or a double click on a picture) is built on first
+/// use; it paints the level selected in the list and records its steps in the same history,
+/// and every change of the map made here redraws it.
+class TForm1 : public QMainWindow, private WindowOps, private MapEditHost {
     Q_OBJECT
 
 public:
@@ -51,7 +57,7 @@ public:
     QFileDialog* openPic();
     QFileDialog* savePic();
     /// The decimal separator heights are written and read with (the user's locale's).
-    QChar decimalSeparator() const { return separator_; }
+    QChar decimalSeparator() const override { return separator_; }
     void setDecimalSeparator(QChar separator);
     /// The text the About message shows.
     static QString aboutText();
@@ -84,6 +90,9 @@ public:
     void New1Click();
     void Undo1Click();
     void Redo1Click();
+    void ShowMap1Click();
+    void Img128DblClick(int x, int y);
+    void Img64DblClick(int x, int y);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -107,9 +116,21 @@ private:
     bool confirmSave(const QString& question) override;
     void showMessage(const QString& text) override;
 
+    // What the map window asks of the main window.
+    int selectedLevel() const override;
+    void pickLevel(int x, int y, MapGrid grid) override;
+    MapHistory& history() override;
+    void mapPainting() override;
+    void mapEdited(const QString& stepName) override;
+
     void OpenWaterFile();
     void SaveWaterFile();
     void DrawMaps();
+    /// The two pictures of the main window, drawn from the map.
+    void drawPictures();
+    /// Shows the map window on `grid` (fitted), or on the grid it shows when none is given;
+    /// builds it the first time.
+    void showMapWindow(std::optional<MapGrid> grid);
 
     /// What the form can't say: label widths from their texts, the window-wide shortcuts, the
     /// level list's painter and the handlers.
@@ -149,6 +170,8 @@ private:
     QChar separator_;
     QRandomGenerator random_;
     bool centred_ = false;
+    /// Built on first use; destroyed before the members it refers to.
+    std::unique_ptr<MapWindow> mapWindow_;
 };
 
 } // namespace kelvarin

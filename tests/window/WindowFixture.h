@@ -55,6 +55,8 @@ struct Components {
     QMenu* Edit1 = part<QMenu>("Edit1");
     QAction* Undo1 = part<QAction>("Undo1");
     QAction* Redo1 = part<QAction>("Redo1");
+    QMenu* View1 = part<QMenu>("View1");
+    QAction* ShowMap1 = part<QAction>("ShowMap1");
     QMenu* Help1 = part<QMenu>("Help1");
     QAction* About1 = part<QAction>("About1");
 

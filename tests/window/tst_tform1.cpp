@@ -129,6 +129,8 @@ private slots:
             {"Edit1", "QMenu", "&编辑"},
             {"Undo1", "QAction", "&撤销"},
             {"Redo1", "QAction", "&重做"},
+            {"View1", "QMenu", "&查看"},
+            {"ShowMap1", "QAction", "&大地图"},
             {"Help1", "QMenu", "&帮助"},
             {"About1", "QAction", "&关于"},
             {"PopupMenu1", "QMenu", ""},
@@ -170,7 +172,7 @@ private slots:
         const Components& ui = w.ui;
         QCOMPARE(ui.MainMenu1->actions(),
                  (QList<QAction*>{ui.Datei1->menuAction(), ui.Edit1->menuAction(),
-                                  ui.Help1->menuAction()}));
+                                  ui.View1->menuAction(), ui.Help1->menuAction()}));
         QCOMPARE(w.form->menuBar(), ui.MainMenu1);
         const QList<QAction*> file = ui.Datei1->actions();
         QCOMPARE(file.size(), 5);
@@ -178,13 +180,14 @@ private slots:
         QVERIFY(file[3]->isSeparator());
         QCOMPARE(file[4], ui.Beenden1);
         QCOMPARE(ui.Edit1->actions(), (QList<QAction*>{ui.Undo1, ui.Redo1}));
+        QCOMPARE(ui.View1->actions(), QList<QAction*>{ui.ShowMap1});
         QCOMPARE(ui.Help1->actions(), QList<QAction*>{ui.About1});
         const QList<QAction*> popup = ui.PopupMenu1->actions();
         QCOMPARE(popup.size(), 5);
         QCOMPARE(popup.mid(0, 2), (QList<QAction*>{ui.ImportLowResMap1, ui.ExportHiResMAp1}));
         QVERIFY(popup[2]->isSeparator());
         QCOMPARE(popup.mid(3), (QList<QAction*>{ui.ImportLowResMap2, ui.ExportLowResMap1}));
-        // The three menus fit the bar: its overflow button stays hidden.
+        // The four menus fit the bar: its overflow button stays hidden.
         auto* overflow = ui.MainMenu1->findChild<QWidget*>("qt_menubar_ext_button");
         QVERIFY(!overflow || !overflow->isVisible());
         // The pop-up menu belongs to no control: no widget shows it on a right click. Only the

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Writes a made-up top-down picture of a game world (PPM, 512x512) that fits the demo map of
+make-demo-map.py: green and brown land, a sand shore, the demo map's lakes and sea as water,
+a few roads, and one lake that the demo map lacks (around cell 36; 56 of the 128x128 grid),
+for trying the map view's background and painting. Usage: make-demo-background.py OUT.ppm
+(convert it to PNG with ImageMagick: convert OUT.ppm -blur 0x1 OUT.png)"""
+import math
+import random
+import sys
+
+SIZE = 512
+SCALE = SIZE / 128.0
+random.seed(7)
+
+# The demo map's water (in 128x128 cells) and the missing lake, as functions of a cell position.
+circles = [(30, 30, 14), (85, 40, 20), (60, 75, 10), (15, 70, 6), (110, 80, 7)]
+
+
+def sea(x, y):
+    return y >= 100 + 6 * math.sin(x / 9.0)
+
+
+def missing_lake(x, y):
+    # An irregular lake: a circle with a wobbly edge.
+    dx, dy = x - 36, y - 56
+    r = 7 + 1.2 * math.sin(3 * math.atan2(dy, dx)) + 0.8 * math.cos(5 * math.atan2(dy, dx))
+    return dx * dx + dy * dy <= r * r
+
+
+def water(x, y):
+    return sea(x, y) or missing_lake(x, y) or any(
+        (x - cx) ** 2 + (y - cy) ** 2 <= r * r for cx, cy, r in circles)
+
+
+# Smooth value noise for the land's colour.
+GRID = 17
+noise = [[random.random() for _ in range(GRID)] for _ in range(GRID)]
+
+
+def smooth(u, v):
+    u, v = u * (GRID - 1), v * (GRID - 1)
+    i, j = min(int(u), GRID - 2), min(int(v), GRID - 2)
+    fu, fv = u - i, v - j
+    fu, fv = fu * fu * (3 - 2 * fu), fv * fv * (3 - 2 * fv)
+    top = noise[j][i] * (1 - fu) + noise[j][i + 1] * fu
+    bottom = noise[j + 1][i] * (1 - fu) + noise[j + 1][i + 1] * fu
+    return top * (1 - fv) + bottom * fv
+
+
+def near_water(x, y, d):
+    return any(water(x + a, y + b) for a, b in ((d, 0), (-d, 0), (0, d), (0, -d)))
+
+
+roads = [lambda x, y: abs(y - 52) < 0.45, lambda x, y: abs(x - 64) < 0.45,
+         lambda x, y: abs(x + y - 150) < 0.6, lambda x, y: abs(y - 88) < 0.45 and x > 20]
+
+pixels = bytearray()
+for py in range(SIZE):
+    for px in range(SIZE):
+        x, y = (px + 0.5) / SCALE, (py + 0.5) / SCALE
+        n = smooth(x / 128, y / 128)
+        fine = random.random() * 0.08
+        if water(x, y):
+            depth = 0.5 + 0.3 * n
+            colour = (int(60 * depth), int(110 * depth + 30), int(150 * depth + 60))
+        elif near_water(x, y, 1.2):
+            colour = (205 + int(20 * fine), 190 + int(20 * fine), 140)
+        elif any(road(x, y) for road in roads):
+            colour = (120, 118, 112)
+        elif n > 0.62:
+            colour = (int(130 + 60 * fine), int(115 + 40 * n), int(80 + 30 * fine))
+        else:
+            colour = (int(70 + 60 * n + 80 * fine), int(120 + 50 * n + 60 * fine), int(60 + 30 * n))
+        pixels += bytes(colour)
+
+with open(sys.argv[1], "wb") as f:
+    f.write(b"P6 %d %d 255\n" % (SIZE, SIZE) + bytes(pixels))
