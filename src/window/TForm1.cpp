@@ -11,6 +11,8 @@
 #include "window/PicturePreview.h"
 #include "window/Prompts.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLocale>
@@ -86,6 +88,17 @@ FileDialogSetup fileDialogSetup(int which) {
     }
 }
 
+// Closes the completion list of a dialog's name field. The list is a popup window of its own,
+// which the dialog's closing leaves open when Enter reached the field while the list showed:
+// an open popup takes the next click anywhere in the program, and no tooltip shows meanwhile.
+void closeCompletionLists(QDialog& dialog) {
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        if (QWidget* list = completer->popup(); list->isVisible()) {
+            list->hide();
+        }
+    }
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -156,6 +169,7 @@ QFileDialog* TForm1::fileDialog(FileDialog which) {
     const FileDialogSetup setup = fileDialogSetup(static_cast<int>(index));
     dialog = new QFileDialog(this);
     dialog->setObjectName(setup.name);
+    connect(dialog, &QDialog::finished, dialog, [dialog] { closeCompletionLists(*dialog); });
     dialog->setOptions(setup.options | QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(setup.fileMode);
     dialog->setAcceptMode(setup.acceptMode);
