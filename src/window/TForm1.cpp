@@ -13,12 +13,16 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QStyleOptionFocusRect>
+#include <QTimer>
 #include <chrono>
 
 namespace kelvarin {
@@ -130,6 +134,7 @@ void TForm1::completeComponents() {
     ui->cbx->setDrawItem([this](QPainter& painter, int index, const QRect& rect,
                                 LevelRowState state) { cbxDrawItem(painter, index, rect, state); });
     ui->edt->installEventFilter(this);
+    setAcceptDrops(true);
     connect(ui->cbx, &QComboBox::activated, this, [this] { cbxChange(); });
     connect(ui->cbx, &LevelList::enterPressed, ui->Button2, &QPushButton::click);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -521,6 +526,89 @@ void TForm1::ImportLowResMap1Click() {
 
 void TForm1::ImportLowResMap2Click() {
     guarded([this] { ImportLowResImage(map_, *this, random_); });
+}
+
+} // namespace kelvarin
+
+namespace kelvarin {
+
+// ---- files from the desktop -----------------------------------------------------------------
+
+struct TForm1::DropWork {
+    QString path;
+    std::optional<Grid> grid; ///< the grid a picture is imported into; none: the file opens
+};
+
+void TForm1::openFile(const QString& path) {
+    guarded([this, &path] { OpenWaterFileAt(map_, *this, path); });
+}
+
+void TForm1::openAtStart(const StartRequest& request) {
+    if (request.refusal) {
+        showError(request.refusal->message());
+    } else if (request.file) {
+        openFile(*request.file);
+    }
+}
+
+std::optional<TForm1::DropWork> TForm1::dropWork(const QDropEvent* event) const {
+    const QMimeData* data = event->mimeData();
+    if (!(event->possibleActions() & Qt::CopyAction) || !data || !data->hasUrls()) {
+        return std::nullopt;
+    }
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile()) {
+        return std::nullopt; // one file at a time, from this computer
+    }
+    DropWork work{urls.constFirst().toLocalFile(), std::nullopt};
+    const bool picture =
+        QFileInfo(work.path).suffix().compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0;
+    const QPoint at = event->position().toPoint();
+    const auto over = [this, at](const QWidget* panel) {
+        return panel->rect().contains(panel->mapFrom(this, at));
+    };
+    if (picture && over(ui->Panel1)) {
+        work.grid = Grid::High;
+    } else if (picture && over(ui->Panel2)) {
+        work.grid = Grid::Low;
+    }
+    if (work.grid && !map_.MapLoaded) {
+        return std::nullopt; // no map to import into, as the import items are disabled
+    }
+    return work;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (dropWork(event)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const std::optional<DropWork> work = dropWork(event);
+    if (!work) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // The work runs once the drop is over: its messages are modal, and the program the file
+    // came from waits for the drop's answer meanwhile.
+    QTimer::singleShot(0, this, [this, work = *work] {
+        if (work.grid) {
+            guarded(
+                [this, &work] { ImportImageFile(map_, *this, *work.grid, work.path, random_); });
+        } else {
+            openFile(work.path);
+        }
+    });
 }
 
 } // namespace kelvarin
