@@ -10,6 +10,7 @@
 #include "window/MapView.h"
 #include "window/PicturePreview.h"
 #include "window/Prompts.h"
+#include "window/ToolTips.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -134,6 +135,8 @@ void TForm1::completeComponents() {
     ui->cbx->setDrawItem([this](QPainter& painter, int index, const QRect& rect,
                                 LevelRowState state) { cbxDrawItem(painter, index, rect, state); });
     ui->edt->installEventFilter(this);
+    ui->Img128->installEventFilter(this);
+    ui->Img64->installEventFilter(this);
     setAcceptDrops(true);
     connect(ui->cbx, &QComboBox::activated, this, [this] { cbxChange(); });
     connect(ui->cbx, &LevelList::enterPressed, ui->Button2, &QPushButton::click);
@@ -438,6 +441,16 @@ bool TForm1::edtKeyDown(QKeyEvent* event) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->edt && event->type() == QEvent::KeyPress) {
         return edtKeyDown(static_cast<QKeyEvent*>(event));
+    }
+    if ((watched == ui->Img128 || watched == ui->Img64) && event->type() == QEvent::ToolTip) {
+        // The pictures' tooltips keep clear of the position and depth read-out.
+        QRect readOut;
+        for (const QWidget* label : {ui->Label3, ui->lblPos, ui->Label5, ui->lblLevel}) {
+            readOut |= QRect(label->mapToGlobal(QPoint()), label->size());
+        }
+        showToolTipAbove(*static_cast<QWidget*>(watched),
+                         static_cast<QHelpEvent*>(event)->globalPos(), readOut);
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

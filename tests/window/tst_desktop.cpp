@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 #include <map>
 
@@ -292,6 +293,49 @@ private slots:
         QCOMPARE(byDrop.prompts.boxes.size(), 1);
         QCOMPARE(byDrop.prompts.boxes[0].icon, QMessageBox::Critical);
     }
+    // The pictures' tooltips keep their texts and show above the pointer, clear of the
+    // position and depth read-out and their captions, wherever the pointer rests on them, also
+    // when the tip, already shown, follows the pointer.
+    void tooltipsLeaveTheReadOutVisible_data() {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QPoint>("pos");
+        QTest::addColumn<QString>("text");
+        for (const QPoint& pos : {QPoint(0, 0), QPoint(127, 0), QPoint(0, 127), QPoint(127, 127)}) {
+            QTest::addRow("128x128 at %d, %d", pos.x(), pos.y())
+                << "Img128" << pos << "HighRes Map (128x128)";
+        }
+        for (const QPoint& pos : {QPoint(0, 0), QPoint(63, 0), QPoint(0, 63), QPoint(63, 63)}) {
+            QTest::addRow("64x64 at %d, %d", pos.x(), pos.y())
+                << "Img64" << pos << "LowRes Map (64x64)";
+        }
+    }
+    void tooltipsLeaveTheReadOutVisible() {
+        QFETCH(QString, picture);
+        QFETCH(QPoint, pos);
+        QFETCH(QString, text);
+        WindowFixture w;
+        auto* view = w.form->findChild<QWidget*>(picture);
+        for (const QPoint& at : {view->rect().center(), pos}) {
+            QHelpEvent event(QEvent::ToolTip, at, view->mapToGlobal(at));
+            QApplication::sendEvent(view, &event);
+        }
+        QWidget* tip = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == "qtooltip_label" && window->isVisible()) {
+                tip = window;
+            }
+        }
+        QVERIFY(tip);
+        QCOMPARE(qobject_cast<QLabel*>(tip)->text(), text);
+        const QRect shown = tip->frameGeometry();
+        QVERIFY2(shown.bottom() < view->mapToGlobal(pos).y(), "the tip is above the pointer");
+        for (const QLabel* label : {w.ui.Label3, w.ui.lblPos, w.ui.Label5, w.ui.lblLevel}) {
+            const QRect readOut(label->mapToGlobal(QPoint()), label->size());
+            QVERIFY2(!shown.intersects(readOut), qPrintable(label->objectName()));
+        }
+        QToolTip::hideText();
+    }
+
     // A name typed into the open dialog, its completion list still showing, and Enter: the file
     // opens, and the next click in the window reaches the control under the pointer.
     void clickAfterATypedFileNameReachesItsControl() {
