@@ -41,6 +41,15 @@ QFont windowFont() {
     return font;
 }
 
+// The program's icon, in the sizes desktops ask for.
+QIcon programIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/kelvarin-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
 // Widens a label to the width of its text, so that a caption in a wider font than the layout
 // was made for is not cut off.
 void widenToText(QLabel* label) {
@@ -116,6 +125,7 @@ TForm1::TForm1(WaterMap& map, std::unique_ptr<Prompts> prompts, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(windowFont());
+    setWindowIcon(programIcon()); // the dialogs and message boxes take it from their window
     const QString point = QLocale::system().decimalPoint();
     separator_ = point.isEmpty() ? QLatin1Char('.') : point.front();
     ui->setupUi(this);

@@ -293,6 +293,24 @@ private slots:
         QCOMPARE(byDrop.prompts.boxes.size(), 1);
         QCOMPARE(byDrop.prompts.boxes[0].icon, QMessageBox::Critical);
     }
+    // The window, and with it its dialogs and message boxes, shows the program's icon.
+    void windowIconIsTheProgramsIcon() {
+        WindowFixture w;
+        const QIcon icon = w.form->windowIcon();
+        QVERIFY(!icon.isNull());
+        for (const int size : {16, 32, 48, 256}) {
+            QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+            const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
+            const QImage expected = QImage(QStringLiteral(":/icons/kelvarin-%1.png").arg(size))
+                                        .convertToFormat(premultiplied);
+            QVERIFY(!expected.isNull());
+            QCOMPARE(icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(premultiplied),
+                     expected);
+        }
+        QMessageBox box(QMessageBox::NoIcon, "t", "t", QMessageBox::Ok, w.form.get());
+        QCOMPARE(box.windowIcon().cacheKey(), icon.cacheKey());
+    }
+
     // The pictures' tooltips keep their texts and show above the pointer, clear of the
     // position and depth read-out and their captions, wherever the pointer rests on them, also
     // when the tip, already shown, follows the pointer.
