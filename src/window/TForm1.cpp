@@ -41,10 +41,11 @@ QFont windowFont() {
     return font;
 }
 
-// The program's icon, in the sizes desktops ask for.
+// The program's icon, in the sizes of title bars and task bars. A larger one would only slow
+// the start: X11 sends every size to the window manager, and docks take the desktop file's icon.
 QIcon programIcon() {
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : {16, 24, 32, 48, 64}) {
         icon.addFile(QStringLiteral(":/icons/kelvarin-%1.png").arg(size), QSize(size, size));
     }
     return icon;

@@ -298,7 +298,7 @@ private slots:
         WindowFixture w;
         const QIcon icon = w.form->windowIcon();
         QVERIFY(!icon.isNull());
-        for (const int size : {16, 32, 48, 256}) {
+        for (const int size : {16, 24, 32, 48, 64}) {
             QVERIFY(icon.availableSizes().contains(QSize(size, size)));
             const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
             const QImage expected = QImage(QStringLiteral(":/icons/kelvarin-%1.png").arg(size))
