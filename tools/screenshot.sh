@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # Takes a screenshot of the editor with the demo map loaded, as a person would see it: the
-# editor runs in a virtual X display (Xvfb), opens the map through File > Open (Ctrl+O),
-# and the pointer rests over a lake of the 128x128 picture.
-# Usage: tools/screenshot.sh [OUT.png] [--list]   (--list: with the level list dropped down)
+# editor runs in a virtual X display (Xvfb) and opens the map named on its command line, and
+# the pointer rests over a lake of the 128x128 picture.
+# Usage: tools/screenshot.sh [OUT.png] [--list] [--dark]
+#   --list: with the level list dropped down
+#   --dark: under a dark desktop theme. The palette comes the way a dark KDE colour scheme
+#           reaches every Qt program: Qt's own KDE theme reads it from a kdeglobals file (here
+#           a scheme of Breeze Dark's colours in a folder of its own); the editor reads nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out="${1:-docs/screenshot.png}"
-list="${2:-}"
+out=docs/screenshot-light.png
+list=""
+dark=""
+for arg in "$@"; do
+    case "$arg" in
+    --list) list=1 ;;
+    --dark) dark=1 ;;
+    *) out="$arg" ;;
+    esac
+done
 editor="$PWD/build/src/kelvarin"
 [ -x "$editor" ] || { echo "build the editor first (./test or cmake --build --preset default)"; exit 1; }
 
@@ -18,16 +30,33 @@ trap 'kill $editor_pid $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 export DISPLAY="$display"
 sleep 1
 python3 tools/make-demo-map.py "$work/waterpro.dat"
-(cd "$work" && exec "$editor") >/dev/null 2>&1 &
+if [ -n "$dark" ]; then
+    mkdir -p "$work/config"
+    cat >"$work/config/kdeglobals" <<'SCHEME'
+[Colors:Button]
+BackgroundNormal=49,54,59
+ForegroundNormal=239,240,241
+[Colors:Selection]
+BackgroundNormal=61,174,233
+ForegroundNormal=252,252,252
+[Colors:Tooltip]
+BackgroundNormal=49,54,59
+ForegroundNormal=239,240,241
+[Colors:View]
+BackgroundNormal=35,38,41
+ForegroundNormal=239,240,241
+ForegroundLink=41,128,185
+ForegroundVisited=127,140,141
+[Colors:Window]
+BackgroundNormal=49,54,59
+ForegroundNormal=239,240,241
+SCHEME
+    export QT_QPA_PLATFORMTHEME=kde KDE_SESSION_VERSION=5 XDG_CONFIG_HOME="$work/config"
+fi
+(cd "$work" && exec "$editor" waterpro.dat) >/dev/null 2>&1 &
 editor_pid=$!
 
 main=$(xdotool search --sync --name '^Kelvarin 1.0$' | head -n1)
-xdotool windowfocus --sync "$main"
-xdotool key --window "$main" ctrl+o
-dialog=$(xdotool search --sync --name '^Open$' | head -n1)
-sleep 0.5
-xdotool windowfocus --sync "$dialog"
-xdotool key Return   # the dialog offers waterpro.dat in the editor's folder
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool windowfocus --sync "$main"
@@ -35,11 +64,11 @@ xdotool windowfocus --sync "$main"
 menu=$((HEIGHT - 202))
 xdotool mousemove $((X + 2 + 85)) $((Y + menu + 2 + 40))
 sleep 0.5
-if [ "$list" = "--list" ]; then
+if [ -n "$list" ]; then
     xdotool click 1   # pick the level under the pointer
     xdotool mousemove $((X + 2 + 190)) $((Y + menu + 2 + 27)) click 1
     sleep 0.7
-    import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 140))+$X+$Y" "$out"
+    import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 60))+$X+$Y" "$out"
 else
     import -window "$main" "$out"
 fi

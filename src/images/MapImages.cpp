@@ -35,10 +35,7 @@ void importImage(WaterMap& map, WindowOps& window, Grid grid, QRandomGenerator& 
     if (!path) {
         return;
     }
-    // The picture is read in full before the map is touched: a picture that can't be read
-    // throws here and leaves the map and the window as they were.
-    const QImage picture = readBmpForImport(*path, grid == Grid::High ? HighSize : LowSize);
-    applyImportedPicture(map, window, grid, picture, random);
+    ImportImageFile(map, window, grid, *path, random);
 }
 
 // The level code whose colour `rgb` has exactly, or -1 for white and every other colour.
@@ -89,6 +86,17 @@ void ImportHighResImage(WaterMap& map, WindowOps& window, QRandomGenerator& rand
 
 void ImportLowResImage(WaterMap& map, WindowOps& window, QRandomGenerator& random) {
     importImage(map, window, Grid::Low, random);
+}
+
+void ImportImageFile(WaterMap& map, WindowOps& window, Grid grid, const QString& path,
+                     QRandomGenerator& random) {
+    if (!map.MapLoaded) {
+        return;
+    }
+    // The picture is read in full before the map is touched: a picture that can't be read
+    // throws here and leaves the map and the window as they were.
+    const QImage picture = readBmpForImport(path, grid == Grid::High ? HighSize : LowSize);
+    applyImportedPicture(map, window, grid, picture, random);
 }
 
 float provisionalHeight(quint32 r) {

@@ -23,6 +23,11 @@ void ExportLowResImage(WaterMap& map, WindowOps& window);
 void ImportHighResImage(WaterMap& map, WindowOps& window, QRandomGenerator& random);
 void ImportLowResImage(WaterMap& map, WindowOps& window, QRandomGenerator& random);
 
+/// The import of the picture file at `path`, as once the open-picture dialog has chosen it (a
+/// picture dropped on the grid's picture control). Does nothing while no map is loaded.
+void ImportImageFile(WaterMap& map, WindowOps& window, Grid grid, const QString& path,
+                     QRandomGenerator& random);
+
 /// The import without its dialog, from a picture already read (S by S, any RGB format): makes
 /// the grid dry, packs, finds the base code b (the first code the other grid doesn't use),
 /// gives each cell whose pixel has the colour of level k the code b + k, draws provisional

@@ -11,13 +11,20 @@
 #include "window/MapWindow.h"
 #include "window/PicturePreview.h"
 #include "window/Prompts.h"
+#include "window/ToolTips.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QStyleOptionFocusRect>
+#include <QTimer>
 #include <chrono>
 
 namespace kelvarin {
@@ -33,6 +40,16 @@ QFont windowFont() {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
+}
+
+// The program's icon, in the sizes of title bars and task bars. A larger one would only slow
+// the start: X11 sends every size to the window manager, and docks take the desktop file's icon.
+QIcon programIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64}) {
+        icon.addFile(QStringLiteral(":/icons/kelvarin-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
 }
 
 // Widens a label to the width of its text, so that a caption in a wider font than the layout
@@ -97,6 +114,17 @@ bool isShortcutOf(const QAction* action, const QKeyEvent* event) {
     return action->shortcuts().contains(QKeySequence(event->keyCombination()));
 }
 
+// Closes the completion list of a dialog's name field. The list is a popup window of its own,
+// which the dialog's closing leaves open when Enter reached the field while the list showed:
+// an open popup takes the next click anywhere in the program, and no tooltip shows meanwhile.
+void closeCompletionLists(QDialog& dialog) {
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        if (QWidget* list = completer->popup(); list->isVisible()) {
+            list->hide();
+        }
+    }
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -109,6 +137,7 @@ TForm1::TForm1(WaterMap& map, std::unique_ptr<Prompts> prompts, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(windowFont());
+    setWindowIcon(programIcon()); // the dialogs and message boxes take it from their window
     const QString point = QLocale::system().decimalPoint();
     separator_ = point.isEmpty() ? QLatin1Char('.') : point.front();
     ui->setupUi(this);
@@ -133,6 +162,9 @@ void TForm1::completeComponents() {
     ui->cbx->setDrawItem([this](QPainter& painter, int index, const QRect& rect,
                                 LevelRowState state) { cbxDrawItem(painter, index, rect, state); });
     ui->edt->installEventFilter(this);
+    ui->Img128->installEventFilter(this);
+    ui->Img64->installEventFilter(this);
+    setAcceptDrops(true);
     connect(ui->cbx, &QComboBox::activated, this, [this] { cbxChange(); });
     connect(ui->cbx, &LevelList::enterPressed, ui->Button2, &QPushButton::click);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -177,6 +209,7 @@ QFileDialog* TForm1::fileDialog(FileDialog which) {
     const FileDialogSetup setup = fileDialogSetup(static_cast<int>(index));
     dialog = new QFileDialog(this);
     dialog->setObjectName(setup.name);
+    connect(dialog, &QDialog::finished, dialog, [dialog] { closeCompletionLists(*dialog); });
     dialog->setOptions(setup.options | QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(setup.fileMode);
     dialog->setAcceptMode(setup.acceptMode);
@@ -575,6 +608,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         }
         return edtKeyDown(key);
     }
+    if ((watched == ui->Img128 || watched == ui->Img64) && event->type() == QEvent::ToolTip) {
+        // The pictures' tooltips keep clear of the position and depth read-out.
+        QRect readOut;
+        for (const QWidget* label : {ui->Label3, ui->lblPos, ui->Label5, ui->lblLevel}) {
+            readOut |= QRect(label->mapToGlobal(QPoint()), label->size());
+        }
+        showToolTipAbove(*static_cast<QWidget*>(watched),
+                         static_cast<QHelpEvent*>(event)->globalPos(), readOut);
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -669,6 +712,88 @@ void TForm1::ImportLowResMap1Click() {
 void TForm1::ImportLowResMap2Click() {
     recordStep(QStringLiteral("Import LowRes Map"),
                [this] { ImportLowResImage(map_, *this, random_); });
+}
+
+// ---- files from the desktop -----------------------------------------------------------------
+
+struct TForm1::DropWork {
+    QString path;
+    std::optional<Grid> grid; ///< the grid a picture is imported into; none: the file opens
+};
+
+void TForm1::openFile(const QString& path) {
+    guarded([this, &path] { OpenWaterFileAt(map_, *this, path); });
+}
+
+void TForm1::openAtStart(const StartRequest& request) {
+    if (request.refusal) {
+        showError(request.refusal->message());
+    } else if (request.file) {
+        openFile(*request.file);
+    }
+}
+
+std::optional<TForm1::DropWork> TForm1::dropWork(const QDropEvent* event) const {
+    const QMimeData* data = event->mimeData();
+    if (!(event->possibleActions() & Qt::CopyAction) || !data || !data->hasUrls()) {
+        return std::nullopt;
+    }
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile()) {
+        return std::nullopt; // one file at a time, from this computer
+    }
+    DropWork work{urls.constFirst().toLocalFile(), std::nullopt};
+    const bool picture =
+        QFileInfo(work.path).suffix().compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0;
+    const QPoint at = event->position().toPoint();
+    const auto over = [this, at](const QWidget* panel) {
+        return panel->rect().contains(panel->mapFrom(this, at));
+    };
+    if (picture && over(ui->Panel1)) {
+        work.grid = Grid::High;
+    } else if (picture && over(ui->Panel2)) {
+        work.grid = Grid::Low;
+    }
+    if (work.grid && !map_.MapLoaded) {
+        return std::nullopt; // no map to import into, as the import items are disabled
+    }
+    return work;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (dropWork(event)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const std::optional<DropWork> work = dropWork(event);
+    if (!work) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // The work runs once the drop is over: its messages are modal, and the program the file
+    // came from waits for the drop's answer meanwhile.
+    QTimer::singleShot(0, this, [this, work = *work] {
+        if (work.grid) {
+            // One undo step, named as the pop-up menu's import.
+            recordStep(
+                *work.grid == Grid::High ? QStringLiteral("Import HighRes Map")
+                                         : QStringLiteral("Import LowRes Map"),
+                [this, &work] { ImportImageFile(map_, *this, *work.grid, work.path, random_); });
+        } else {
+            openFile(work.path);
+        }
+    });
 }
 
 } // namespace kelvarin

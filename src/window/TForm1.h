@@ -2,6 +2,7 @@
 
 #include "document/MapHistory.h"
 #include "document/WaterMap.h"
+#include "window/CommandLine.h"
 #include "window/MapEditHost.h"
 
 #include <QMainWindow>
@@ -12,6 +13,9 @@
 #include <memory>
 #include <optional>
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFileDialog;
 class QKeyEvent;
 class QPainter;
@@ -59,6 +63,13 @@ public:
     /// The decimal separator heights are written and read with (the user's locale's).
     QChar decimalSeparator() const override { return separator_; }
     void setDecimalSeparator(QChar separator);
+    /// Seeds the draw of the provisional heights that imports give new levels (seeded from the
+    /// clock at start), so that two imports of one picture can be made to agree.
+    void seedImportHeights(quint32 seed) { random_.seed(seed); }
+    /// Opens the file the command line names as the Open command would, once the window shows;
+    /// a refused command line or a file that can't be read shows in the error display.
+    void openAtStart(const StartRequest& request);
+
     /// The text the About message shows.
     static QString aboutText();
     /// The error display's text for an error message: a full stop is added when the last
@@ -97,6 +108,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A file dropped on the window opens as the Open command would; a picture dropped on one of
+    // the map pictures is imported into its grid.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     enum class FileDialog { Open, OpenPic, SavePic };
@@ -154,6 +170,11 @@ private:
     /// The code of the cell under picture position (x, y), or nothing when no map is loaded or
     /// the position lies off the grid.
     std::optional<std::uint8_t> codeUnder(const MapView* view, int x, int y) const;
+    /// What a drop does: the file it opens, or the picture it imports and into which grid.
+    struct DropWork;
+    /// The work of dropping `event`'s data where it is, or nothing when the drop is refused.
+    std::optional<DropWork> dropWork(const QDropEvent* event) const;
+    void openFile(const QString& path);
     void readOut(const MapView* view, int x, int y);
     void selectByClick(const MapView* view, int x, int y);
 
