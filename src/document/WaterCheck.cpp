@@ -46,12 +46,7 @@ std::array<int, FileSectionCount> changedBytes(const QByteArray& file, const QBy
 // The map an open makes of the file, packed and written as a save writes it.
 QByteArray openAndSave(const DecodedWaterFile& decoded) {
     WaterMap map;
-    map.MapLoaded = true;
-    map.Levels = decoded.Levels;
-    map.LowRes = decoded.LowRes;
-    map.HighRes = decoded.HighRes;
-    map.KeptHeights = decoded.KeptHeights;
-    map.LevelExtents = fixedExtents();
+    loadDecoded(map, decoded);
     NoWindow window;
     map.PackLevels(window);
     return encodeWaterFile(map);

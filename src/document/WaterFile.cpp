@@ -164,6 +164,15 @@ void OpenWaterFileAt(WaterMap& map, WindowOps& window, const QString& path) {
     OpenWaterFileBytes(map, window, bytes, fullPath);
 }
 
+void loadDecoded(WaterMap& map, const DecodedWaterFile& decoded) {
+    map.MapLoaded = true;
+    map.Levels = decoded.Levels;
+    map.LowRes = decoded.LowRes;
+    map.HighRes = decoded.HighRes;
+    map.KeptHeights = decoded.KeptHeights;
+    map.LevelExtents = fixedExtents();
+}
+
 void OpenWaterFileBytes(WaterMap& map, WindowOps& window, const QByteArray& bytes,
                         const QString& path) {
     const DecodedWaterFile decoded = decodeWaterFile(bytes, path);
@@ -171,12 +180,7 @@ void OpenWaterFileBytes(WaterMap& map, WindowOps& window, const QByteArray& byte
     // The file is good: only now does anything change.
     map.FileName = path;
     window.setPictureDialogsFolder(folderOf(path));
-    map.MapLoaded = true;
-    map.Levels = decoded.Levels;
-    map.LowRes = decoded.LowRes;
-    map.HighRes = decoded.HighRes;
-    map.KeptHeights = decoded.KeptHeights;
-    map.LevelExtents = fixedExtents();
+    loadDecoded(map, decoded);
 
     window.selectLevel(0);
     window.showHeight(0);

@@ -26,6 +26,10 @@ struct DecodedWaterFile {
 /// names a stored height that is not a number). Bytes past the layout are ignored.
 DecodedWaterFile decodeWaterFile(const QByteArray& bytes, const QString& path);
 
+/// Puts what an open decoded into the map: its heights, both grids, the kept heights and the
+/// fixed extents block, and marks the map loaded. The file name and the window are left alone.
+void loadDecoded(WaterMap& map, const DecodedWaterFile& decoded);
+
 /// The 21444 bytes a save writes for the map (header word 33, the levels, the kept heights,
 /// the extents block, both grids).
 QByteArray encodeWaterFile(const WaterMap& map);
