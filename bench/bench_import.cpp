@@ -129,7 +129,7 @@ void BM_ApplyImportedPicture(benchmark::State& state) {
     kelvarin::NoWindow window;
     QRandomGenerator random(1);
     for (auto _ : state) {
-        applyImportedPicture(*map, window, Grid::High, picture, random);
+        applyImportedPicture(*map, window, MapGrid::High, picture, random);
         benchmark::ClobberMemory();
     }
 }

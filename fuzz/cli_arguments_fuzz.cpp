@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (a.kind == kelvarin::ArgKind::Coordinate) {
             const kelvarin::CliValue* grid = line->argument("high|low");
-            const int size = grid && grid->grid == kelvarin::Grid::Low ? 64 : 128;
+            const int size = grid && grid->grid == kelvarin::MapGrid::Low ? 64 : 128;
             if (a.whole < 0 || a.whole >= size || a.text.toInt() != a.whole) {
                 fail("a position is outside its grid or not the one its word names");
             }

@@ -51,9 +51,9 @@ CellMeaning meaning(const kelvarin::DecodedWaterFile& d, std::uint8_t code) {
     return {false, 0.0f, code};
 }
 
-template <typename Grid>
+template <typename Cells>
 void compareGrids(const kelvarin::DecodedWaterFile& a, const kelvarin::DecodedWaterFile& b,
-                  const Grid& gridA, const Grid& gridB) {
+                  const Cells& gridA, const Cells& gridB) {
     for (std::size_t i = 0; i < gridA.size(); ++i) {
         if (!(meaning(a, gridA[i]) == meaning(b, gridB[i]))) {
             fail("a cell reads differently after a save and an open");

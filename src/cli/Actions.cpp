@@ -168,7 +168,7 @@ public:
 private:
     QString argument(const char* slot) const { return line_.argument(slot)->text; }
     bool given(const char* option) const { return line_.option(option) != nullptr; }
-    Grid grid() const { return line_.argument("high|low")->grid; }
+    MapGrid grid() const { return line_.argument("high|low")->grid; }
 
     QByteArray readBytes(const QString& word);
     void writeBytes(const QString& word, const QByteArray& bytes);
@@ -275,7 +275,7 @@ CliExit Session::paint() {
         map_->SetLevelHeight(static_cast<int>(level->whole) - 1, height->height);
     }
     const PaintTarget target{
-        grid() == Grid::High ? MapGrid::High : MapGrid::Low,
+        grid() == MapGrid::High ? MapGrid::High : MapGrid::Low,
         level->whole == 0 ? NoWater : static_cast<std::uint8_t>(level->whole - 1), given("both")};
     const auto at = [&](const char* x, const char* y) {
         return QPoint(static_cast<int>(line_.argument(x)->whole),
@@ -314,7 +314,7 @@ CliExit Session::render() {
             return picture;
         });
     }
-    const QImage map = grid() == Grid::High ? renderHighRes(*map_) : renderLowRes(*map_);
+    const QImage map = grid() == MapGrid::High ? renderHighRes(*map_) : renderLowRes(*map_);
     const QString out = argument("OUT");
     writeBytes(out,
                onFile(outputName(out), [&] { return encodePng(styledMapPicture(map, style)); }));
@@ -327,12 +327,12 @@ CliExit Session::exportPicture() {
     if (isStream(picture)) {
         // The export without its dialog: pack, then the picture the grid's control holds.
         map_->PackLevels(window_);
-        writeBytes(picture, encodeBmp4(window_.heldPicture(grid() == Grid::High)));
+        writeBytes(picture, encodeBmp4(window_.heldPicture(grid() == MapGrid::High)));
         return CliOk;
     }
     window_.picturePath = absolute(picture);
     onFile(picture, [&] {
-        (grid() == Grid::High ? ExportHighResImage : ExportLowResImage)(*map_, window_);
+        (grid() == MapGrid::High ? ExportHighResImage : ExportLowResImage)(*map_, window_);
     });
     return CliOk;
 }
@@ -348,13 +348,14 @@ CliExit Session::importPicture() {
         const QImage read = onFile(standardInput, [&] {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
-            return readBmpForImport(buffer, grid() == Grid::High ? HighSize : LowSize);
+            return readBmpForImport(buffer, grid() == MapGrid::High ? HighSize : LowSize);
         });
         applyImportedPicture(*map_, window_, grid(), read, random);
     } else {
         window_.picturePath = absolute(picture);
         onFile(picture, [&] {
-            (grid() == Grid::High ? ImportHighResImage : ImportLowResImage)(*map_, window_, random);
+            (grid() == MapGrid::High ? ImportHighResImage : ImportLowResImage)(*map_, window_,
+                                                                               random);
         });
     }
     saveMap();

@@ -318,9 +318,9 @@ CliValue readValue(ArgKind kind, const QString& name, const QString& text, int i
         break;
     case ArgKind::Grid:
         if (text == QLatin1String("high")) {
-            v.grid = Grid::High;
+            v.grid = MapGrid::High;
         } else if (text == QLatin1String("low")) {
-            v.grid = Grid::Low;
+            v.grid = MapGrid::Low;
         } else {
             throw UsageError{
                 QStringLiteral("The grid must be \"high\" or \"low\", not \"%1\".").arg(text)};
@@ -379,7 +379,7 @@ CliValue readValue(ArgKind kind, const QString& name, const QString& text, int i
 // options that exclude each other.
 void checkCombination(const CommandLine& line) {
     const CliValue* grid = line.argument("high|low");
-    const int size = grid && grid->grid == Grid::Low ? LowSize : HighSize;
+    const int size = grid && grid->grid == MapGrid::Low ? LowSize : HighSize;
     for (const CliValue& v : line.arguments) {
         if (v.kind == ArgKind::Coordinate && v.whole >= size) {
             throw UsageError{
@@ -393,7 +393,7 @@ void checkCombination(const CommandLine& line) {
     if (level && level->kind == ArgKind::PaintLevel && level->whole == 0 && line.option("height")) {
         throw UsageError{QStringLiteral("--height doesn't fit LEVEL dry: dry land has no height.")};
     }
-    if (line.option("both") && grid && grid->grid != Grid::High) {
+    if (line.option("both") && grid && grid->grid != MapGrid::High) {
         throw UsageError{QStringLiteral("--both only fits the high grid: it paints the 64x64 "
                                         "cell under each painted 128x128 cell.")};
     }

@@ -88,7 +88,7 @@ struct CliValue {
     int index = -1;   ///< the position in the argument list of the word that holds it
     qint64 whole = 0; ///< Level, PaintLevel (0 for dry), Coordinate, Seed, Scale
     float height = 0; ///< Height
-    Grid grid = Grid::High;
+    MapGrid grid = MapGrid::High;
 };
 
 /// A command line read against the tables: the command, its arguments in slot order and

@@ -9,14 +9,6 @@
 
 namespace kelvarin {
 
-/// One of the map's two grids.
-enum class MapGrid { High, Low };
-
-/// The side of a grid in cells: 128 or 64.
-constexpr int gridSize(MapGrid grid) {
-    return grid == MapGrid::High ? HighSize : LowSize;
-}
-
 /// Brush sizes the editor offers, in cells.
 inline constexpr std::array<int, 5> BrushSizes = {1, 2, 3, 5, 8};
 

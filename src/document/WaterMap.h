@@ -50,6 +50,14 @@ inline constexpr std::array<std::array<std::uint8_t, 3>, 16> LevelColorsRgb = {{
 /// The colour of level code c (0 to 15) as a QColor.
 QColor LevelColors(int code);
 
+/// One of the map's two grids.
+enum class MapGrid { High, Low };
+
+/// The side of a grid in cells: 128 or 64.
+constexpr int gridSize(MapGrid grid) {
+    return grid == MapGrid::High ? HighSize : LowSize;
+}
+
 /// Cell index of the high-res picture pixel (x, y), and back.
 constexpr int highCellOf(int x, int y) {
     return HighSize * x + (HighSize - 1) - y;

@@ -11,13 +11,13 @@ namespace kelvarin {
 
 namespace {
 
-void exportImage(WaterMap& map, WindowOps& window, Grid grid) {
+void exportImage(WaterMap& map, WindowOps& window, MapGrid grid) {
     if (!map.MapLoaded) {
         return;
     }
     // Packing redraws both pictures, so the picture written below shows the packed grid.
     map.PackLevels(window);
-    const bool high = grid == Grid::High;
+    const bool high = grid == MapGrid::High;
     window.setSavePicFileName(high ? QStringLiteral("Water128.bmp")
                                    : QStringLiteral("Water64.bmp"));
     const std::optional<QString> path = window.runSavePicDialog();
@@ -27,7 +27,7 @@ void exportImage(WaterMap& map, WindowOps& window, Grid grid) {
     saveFileSafely(*path, encodeBmp4(window.heldPicture(high)));
 }
 
-void importImage(WaterMap& map, WindowOps& window, Grid grid, QRandomGenerator& random) {
+void importImage(WaterMap& map, WindowOps& window, MapGrid grid, QRandomGenerator& random) {
     if (!map.MapLoaded) {
         return;
     }
@@ -73,29 +73,29 @@ int paintGrid(std::array<std::uint8_t, N>& target, int size, const QImage& rgb, 
 } // namespace
 
 void ExportHighResImage(WaterMap& map, WindowOps& window) {
-    exportImage(map, window, Grid::High);
+    exportImage(map, window, MapGrid::High);
 }
 
 void ExportLowResImage(WaterMap& map, WindowOps& window) {
-    exportImage(map, window, Grid::Low);
+    exportImage(map, window, MapGrid::Low);
 }
 
 void ImportHighResImage(WaterMap& map, WindowOps& window, QRandomGenerator& random) {
-    importImage(map, window, Grid::High, random);
+    importImage(map, window, MapGrid::High, random);
 }
 
 void ImportLowResImage(WaterMap& map, WindowOps& window, QRandomGenerator& random) {
-    importImage(map, window, Grid::Low, random);
+    importImage(map, window, MapGrid::Low, random);
 }
 
-void ImportImageFile(WaterMap& map, WindowOps& window, Grid grid, const QString& path,
+void ImportImageFile(WaterMap& map, WindowOps& window, MapGrid grid, const QString& path,
                      QRandomGenerator& random) {
     if (!map.MapLoaded) {
         return;
     }
     // The picture is read in full before the map is touched: a picture that can't be read
     // throws here and leaves the map and the window as they were.
-    const QImage picture = readBmpForImport(path, grid == Grid::High ? HighSize : LowSize);
+    const QImage picture = readBmpForImport(path, grid == MapGrid::High ? HighSize : LowSize);
     applyImportedPicture(map, window, grid, picture, random);
 }
 
@@ -105,9 +105,9 @@ float provisionalHeight(quint32 r) {
     return static_cast<float>(1.0 + static_cast<double>(r) / 1000.0);
 }
 
-int applyImportedPicture(WaterMap& map, WindowOps& window, Grid grid, const QImage& picture,
+int applyImportedPicture(WaterMap& map, WindowOps& window, MapGrid grid, const QImage& picture,
                          QRandomGenerator& random) {
-    const bool high = grid == Grid::High;
+    const bool high = grid == MapGrid::High;
     const int size = high ? HighSize : LowSize;
     if (picture.width() != size || picture.height() != size) {
         throw std::invalid_argument("applyImportedPicture: the picture must be S by S");

@@ -7,9 +7,6 @@
 
 namespace kelvarin {
 
-/// Which grid a picture exchange works on.
-enum class Grid { High, Low };
-
 /// Export: packs, offers "Water128.bmp" ("Water64.bmp") in the save-picture dialog, and writes
 /// the picture the grid's control holds as a 4-bit BMP file. A cancelled dialog leaves the
 /// packing in place; a failed write throws Error and leaves no partial file.
@@ -25,7 +22,7 @@ void ImportLowResImage(WaterMap& map, WindowOps& window, QRandomGenerator& rando
 
 /// The import of the picture file at `path`, as once the open-picture dialog has chosen it (a
 /// picture dropped on the grid's picture control). Does nothing while no map is loaded.
-void ImportImageFile(WaterMap& map, WindowOps& window, Grid grid, const QString& path,
+void ImportImageFile(WaterMap& map, WindowOps& window, MapGrid grid, const QString& path,
                      QRandomGenerator& random);
 
 /// The import without its dialog, from a picture already read (S by S, any RGB format): makes
@@ -35,7 +32,7 @@ void ImportImageFile(WaterMap& map, WindowOps& window, Grid grid, const QString&
 /// the game would read as water) is made dry instead; when there are such cells, a message
 /// says how many. Returns that count. Throws std::invalid_argument, before changing anything,
 /// when the picture is not S by S.
-int applyImportedPicture(WaterMap& map, WindowOps& window, Grid grid, const QImage& picture,
+int applyImportedPicture(WaterMap& map, WindowOps& window, MapGrid grid, const QImage& picture,
                          QRandomGenerator& random);
 
 /// The provisional height for the random draw r (0 to 999): the float nearest to 1 + r/1000.

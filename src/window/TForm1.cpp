@@ -718,7 +718,7 @@ void TForm1::ImportLowResMap2Click() {
 
 struct TForm1::DropWork {
     QString path;
-    std::optional<Grid> grid; ///< the grid a picture is imported into; none: the file opens
+    std::optional<MapGrid> grid; ///< the grid a picture is imported into; none: the file opens
 };
 
 void TForm1::openFile(const QString& path) {
@@ -750,9 +750,9 @@ std::optional<TForm1::DropWork> TForm1::dropWork(const QDropEvent* event) const 
         return panel->rect().contains(panel->mapFrom(this, at));
     };
     if (picture && over(ui->Panel1)) {
-        work.grid = Grid::High;
+        work.grid = MapGrid::High;
     } else if (picture && over(ui->Panel2)) {
-        work.grid = Grid::Low;
+        work.grid = MapGrid::Low;
     }
     if (work.grid && !map_.MapLoaded) {
         return std::nullopt; // no map to import into, as the import items are disabled
@@ -787,8 +787,8 @@ void TForm1::dropEvent(QDropEvent* event) {
         if (work.grid) {
             // One undo step, named as the pop-up menu's import.
             recordStep(
-                *work.grid == Grid::High ? QStringLiteral("Import HighRes Map")
-                                         : QStringLiteral("Import LowRes Map"),
+                *work.grid == MapGrid::High ? QStringLiteral("Import HighRes Map")
+                                            : QStringLiteral("Import LowRes Map"),
                 [this, &work] { ImportImageFile(map_, *this, *work.grid, work.path, random_); });
         } else {
             openFile(work.path);

@@ -31,24 +31,24 @@ std::unique_ptr<WaterMap> loadedMap() {
     return map;
 }
 
-int sizeOf(Grid grid) {
-    return grid == Grid::High ? HighSize : LowSize;
+int sizeOf(MapGrid grid) {
+    return grid == MapGrid::High ? HighSize : LowSize;
 }
 
-std::uint8_t* cellsOf(WaterMap& map, Grid grid) {
-    return grid == Grid::High ? map.HighRes.data() : map.LowRes.data();
+std::uint8_t* cellsOf(WaterMap& map, MapGrid grid) {
+    return grid == MapGrid::High ? map.HighRes.data() : map.LowRes.data();
 }
 
-Grid otherOf(Grid grid) {
-    return grid == Grid::High ? Grid::Low : Grid::High;
+MapGrid otherOf(MapGrid grid) {
+    return grid == MapGrid::High ? MapGrid::Low : MapGrid::High;
 }
 
-void runImport(Grid grid, WaterMap& map, WindowOps& window, QRandomGenerator& random) {
-    (grid == Grid::High ? ImportHighResImage : ImportLowResImage)(map, window, random);
+void runImport(MapGrid grid, WaterMap& map, WindowOps& window, QRandomGenerator& random) {
+    (grid == MapGrid::High ? ImportHighResImage : ImportLowResImage)(map, window, random);
 }
 
-void runExport(Grid grid, WaterMap& map, WindowOps& window) {
-    (grid == Grid::High ? ExportHighResImage : ExportLowResImage)(map, window);
+void runExport(MapGrid grid, WaterMap& map, WindowOps& window) {
+    (grid == MapGrid::High ? ExportHighResImage : ExportLowResImage)(map, window);
 }
 
 template <std::size_t N> QByteArray bytesOf(const std::array<std::uint8_t, N>& grid) {
@@ -131,7 +131,7 @@ QByteArray readFile(const QString& path) {
 
 // The other grid holds levels 0 to n - 1 (three cells each) with heights 10 + k, and a cell
 // with the dry code 15 when asked to.
-void useLevels(WaterMap& map, Grid grid, int n, bool withCode15) {
+void useLevels(WaterMap& map, MapGrid grid, int n, bool withCode15) {
     std::uint8_t* cells = cellsOf(map, grid);
     for (int k = 0; k < n; ++k) {
         std::fill_n(cells + 3 * k, 3, static_cast<std::uint8_t>(k));
@@ -198,15 +198,15 @@ void TestMapImages::exportWritesThePackedGrid() {
 }
 
 void TestMapImages::exportOfNewMap_data() {
-    QTest::addColumn<Grid>("grid");
+    QTest::addColumn<MapGrid>("grid");
     QTest::addColumn<QString>("preset");
     QTest::addColumn<int>("fileSize");
-    QTest::newRow("high") << Grid::High << "Water128.bmp" << 8310;
-    QTest::newRow("low") << Grid::Low << "Water64.bmp" << 2166;
+    QTest::newRow("high") << MapGrid::High << "Water128.bmp" << 8310;
+    QTest::newRow("low") << MapGrid::Low << "Water64.bmp" << 2166;
 }
 
 void TestMapImages::exportOfNewMap() {
-    QFETCH(Grid, grid);
+    QFETCH(MapGrid, grid);
     QFETCH(QString, preset);
     QFETCH(int, fileSize);
     auto map = loadedMap();
@@ -264,16 +264,16 @@ void TestMapImages::failedExportLeavesNoFile() {
 
 void TestMapImages::nothingHappensWithoutMap_data() {
     QTest::addColumn<bool>("isExport");
-    QTest::addColumn<Grid>("grid");
-    QTest::newRow("export high") << true << Grid::High;
-    QTest::newRow("export low") << true << Grid::Low;
-    QTest::newRow("import high") << false << Grid::High;
-    QTest::newRow("import low") << false << Grid::Low;
+    QTest::addColumn<MapGrid>("grid");
+    QTest::newRow("export high") << true << MapGrid::High;
+    QTest::newRow("export low") << true << MapGrid::Low;
+    QTest::newRow("import high") << false << MapGrid::High;
+    QTest::newRow("import low") << false << MapGrid::Low;
 }
 
 void TestMapImages::nothingHappensWithoutMap() {
     QFETCH(bool, isExport);
-    QFETCH(Grid, grid);
+    QFETCH(MapGrid, grid);
     WaterMap map;
     map.Levels[3] = 5.0f;
     const WaterMap before = map;
@@ -292,15 +292,15 @@ void TestMapImages::nothingHappensWithoutMap() {
 }
 
 void TestMapImages::roundTripKeepsCodes_data() {
-    QTest::addColumn<Grid>("grid");
+    QTest::addColumn<MapGrid>("grid");
     QTest::addColumn<bool>("repeat");
-    QTest::newRow("high, distinct heights") << Grid::High << false;
-    QTest::newRow("low, distinct heights") << Grid::Low << false;
-    QTest::newRow("high, a height drawn twice") << Grid::High << true;
+    QTest::newRow("high, distinct heights") << MapGrid::High << false;
+    QTest::newRow("low, distinct heights") << MapGrid::Low << false;
+    QTest::newRow("high, a height drawn twice") << MapGrid::High << true;
 }
 
 void TestMapImages::roundTripKeepsCodes() {
-    QFETCH(Grid, grid);
+    QFETCH(MapGrid, grid);
     QFETCH(bool, repeat);
     const int size = sizeOf(grid);
     const int cellCount = size * size;
@@ -360,22 +360,22 @@ void TestMapImages::roundTripKeepsCodes() {
 }
 
 void TestMapImages::importStartsAtBaseCode_data() {
-    QTest::addColumn<Grid>("grid");
+    QTest::addColumn<MapGrid>("grid");
     QTest::addColumn<int>("otherLevels");
     QTest::addColumn<bool>("otherHasCode15");
     QTest::addColumn<int>("base");
-    QTest::newRow("high, other grid dry") << Grid::High << 0 << false << 0;
-    QTest::newRow("high, 10 levels in the other grid") << Grid::High << 10 << false << 10;
-    QTest::newRow("low, 3 levels in the other grid") << Grid::Low << 3 << false << 3;
-    QTest::newRow("low, code 15 with 3 levels") << Grid::Low << 3 << true << 3;
-    QTest::newRow("high, all 15 levels") << Grid::High << 15 << false << 15;
-    QTest::newRow("low, all 15 levels") << Grid::Low << 15 << false << 15;
-    QTest::newRow("high, 15 levels and code 15") << Grid::High << 15 << true << 16;
-    QTest::newRow("low, 15 levels and code 15") << Grid::Low << 15 << true << 16;
+    QTest::newRow("high, other grid dry") << MapGrid::High << 0 << false << 0;
+    QTest::newRow("high, 10 levels in the other grid") << MapGrid::High << 10 << false << 10;
+    QTest::newRow("low, 3 levels in the other grid") << MapGrid::Low << 3 << false << 3;
+    QTest::newRow("low, code 15 with 3 levels") << MapGrid::Low << 3 << true << 3;
+    QTest::newRow("high, all 15 levels") << MapGrid::High << 15 << false << 15;
+    QTest::newRow("low, all 15 levels") << MapGrid::Low << 15 << false << 15;
+    QTest::newRow("high, 15 levels and code 15") << MapGrid::High << 15 << true << 16;
+    QTest::newRow("low, 15 levels and code 15") << MapGrid::Low << 15 << true << 16;
 }
 
 void TestMapImages::importStartsAtBaseCode() {
-    QFETCH(Grid, grid);
+    QFETCH(MapGrid, grid);
     QFETCH(int, otherLevels);
     QFETCH(bool, otherHasCode15);
     QFETCH(int, base);
@@ -424,14 +424,14 @@ void TestMapImages::importStartsAtBaseCode() {
                  QStringList{QString("%1 painted cells stayed dry: the %2 map already uses %3 of "
                                      "the 15 levels.")
                                  .arg(stayedDry)
-                                 .arg(grid == Grid::High ? "64x64" : "128x128")
+                                 .arg(grid == MapGrid::High ? "64x64" : "128x128")
                                  .arg(std::min(base, 15))});
     }
 }
 
 void TestMapImages::singleDryCellMessage() {
     auto map = loadedMap();
-    useLevels(*map, Grid::High, 15, false);
+    useLevels(*map, MapGrid::High, 15, false);
     writeFile(path("one.bmp"),
               encodeBmp4(pictureOf(LowSize, [](int i) { return i == 77 ? 9 : 15; })));
     RecordingWindow window(map.get());
@@ -452,7 +452,7 @@ void TestMapImages::pictureWithoutLevelColoursLeavesGridDry_data() {
 void TestMapImages::pictureWithoutLevelColoursLeavesGridDry() {
     QFETCH(bool, ownTable);
     auto map = loadedMap();
-    useLevels(*map, Grid::Low, 3, false);
+    useLevels(*map, MapGrid::Low, 3, false);
     std::fill_n(map->HighRes.begin(), 500, std::uint8_t(1));
     map->Levels[9] = 77.0f; // held by no cell
 
@@ -511,7 +511,7 @@ void TestMapImages::unreadablePictureChangesNothing() {
     std::fill_n(map->LowRes.begin(), 10, std::uint8_t(4));
     const WaterMap before = *map;
 
-    for (Grid grid : {Grid::High, Grid::Low}) {
+    for (MapGrid grid : {MapGrid::High, MapGrid::Low}) {
         RecordingWindow window(map.get());
         window.openPicAnswer = picture;
         QRandomGenerator random(11);
@@ -594,7 +594,7 @@ void TestMapImages::pictureOfWrongSizeIsRefused() {
     QRandomGenerator random(1);
     QVERIFY_THROWS_EXCEPTION(
         std::invalid_argument,
-        applyImportedPicture(*map, window, Grid::Low, makeMapPicture(128), random));
+        applyImportedPicture(*map, window, MapGrid::Low, makeMapPicture(128), random));
     compareMaps(*map, before);
     QVERIFY(window.calls.isEmpty());
 }
