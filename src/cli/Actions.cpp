@@ -275,8 +275,8 @@ CliExit Session::paint() {
         map_->SetLevelHeight(static_cast<int>(level->whole) - 1, height->height);
     }
     const PaintTarget target{
-        grid() == MapGrid::High ? MapGrid::High : MapGrid::Low,
-        level->whole == 0 ? NoWater : static_cast<std::uint8_t>(level->whole - 1), given("both")};
+        grid(), level->whole == 0 ? NoWater : static_cast<std::uint8_t>(level->whole - 1),
+        given("both")};
     const auto at = [&](const char* x, const char* y) {
         return QPoint(static_cast<int>(line_.argument(x)->whole),
                       static_cast<int>(line_.argument(y)->whole));
@@ -348,7 +348,7 @@ CliExit Session::importPicture() {
         const QImage read = onFile(standardInput, [&] {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
-            return readBmpForImport(buffer, grid() == MapGrid::High ? HighSize : LowSize);
+            return readBmpForImport(buffer, gridSize(grid()));
         });
         applyImportedPicture(*map_, window_, grid(), read, random);
     } else {
@@ -367,11 +367,7 @@ CliExit Session::run() {
     const bool json = given("json");
     if (command == QLatin1String("help")) {
         const CliValue* topic = line_.argument("COMMAND");
-        out_ << (topic ? commandUsage(*std::find_if(cliCommands().begin(), cliCommands().end(),
-                                                    [&](const CommandSpec& c) {
-                                                        return topic->text == QLatin1String(c.name);
-                                                    }))
-                       : cliUsage());
+        out_ << (topic ? commandUsage(*findCommand(topic->text)) : cliUsage());
         return CliOk;
     }
     if (command == QLatin1String("completion")) {
@@ -491,16 +487,16 @@ int runCli(const QList<QByteArray>& rawArguments, QTextStream& out, QTextStream&
            const CliPipes& pipes) {
     QStringList arguments;
     for (const QByteArray& raw : rawArguments) {
-        const QString text = QString::fromLocal8Bit(raw);
-        if (text.toLocal8Bit() != raw) {
+        const std::optional<QString> text = exactFileName(raw);
+        if (!text) {
             err << QStringLiteral("kelvarin-cli: The name \"%1\" can't be used: its bytes are not "
                                   "valid text in this system's encoding, so no file could be "
                                   "read or written under exactly that name.")
-                       .arg(text)
+                       .arg(QString::fromLocal8Bit(raw))
                 << Qt::endl;
             return CliFailed;
         }
-        arguments << text;
+        arguments << *text;
     }
     return runCli(arguments, out, err, pipes);
 }

@@ -167,21 +167,21 @@ const CliValue* CommandLine::option(const char* longName) const {
     return nullptr;
 }
 
+const CommandSpec* findCommand(const QString& name) {
+    for (const CommandSpec& c : cliCommands()) {
+        if (name == QLatin1String(c.name)) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
 namespace {
 
 const OptionSpec* findOption(const char* longName) {
     for (const OptionSpec& o : cliOptions()) {
         if (qstrcmp(o.longName, longName) == 0) {
             return &o;
-        }
-    }
-    return nullptr;
-}
-
-const CommandSpec* findCommand(const QString& name) {
-    for (const CommandSpec& c : cliCommands()) {
-        if (name == QLatin1String(c.name)) {
-            return &c;
         }
     }
     return nullptr;
@@ -197,7 +197,9 @@ QString optionSynopsis(const OptionSpec& o) {
     return s;
 }
 
-QString synopsisOf(const CommandSpec& c) {
+} // namespace
+
+QString commandSynopsis(const CommandSpec& c) {
     QStringList words{QLatin1String(c.name)};
     for (std::size_t i = 0; i < c.args.size(); ++i) {
         const SlotSpec& slot = c.args[i];
@@ -221,6 +223,8 @@ QString synopsisOf(const CommandSpec& c) {
     }
     return words.join(QLatin1Char(' '));
 }
+
+namespace {
 
 // Left column then the help, whose further lines are indented to the help column; a left
 // column too wide for it puts the help on the next line.
@@ -265,10 +269,12 @@ QString commandsTaking(const OptionSpec& o) {
     return QLatin1Char('(') + names.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 
-QString usageText() {
+} // namespace
+
+QString cliUsage() {
     QString text = QLatin1String(usageIntro);
     for (const CommandSpec& c : cliCommands()) {
-        text += helpRow(synopsisOf(c), QString::fromUtf8(c.help), 40);
+        text += helpRow(commandSynopsis(c), QString::fromUtf8(c.help), 40);
     }
     text += QStringLiteral("\nOptions:\n");
     for (const OptionSpec& o : cliOptions()) {
@@ -281,6 +287,8 @@ QString usageText() {
     }
     return text + QLatin1String(usageEnd);
 }
+
+namespace {
 
 bool allDigits(const QString& text) {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
@@ -532,7 +540,7 @@ CommandLine parse(const QStringList& arguments) {
     // long as words are left for a whole group, a variadic slot the rest.
     const auto wrongCount = [&] {
         return UsageError{QStringLiteral("Wrong number of arguments for \"%1\". It takes: %2")
-                              .arg(name, synopsisOf(*command))};
+                              .arg(name, commandSynopsis(*command))};
     };
     const std::vector<Word> words(positional.begin() + 1, positional.end());
     const auto& spec = command->args;
@@ -580,13 +588,9 @@ CommandLine parse(const QStringList& arguments) {
 
 } // namespace
 
-QString commandSynopsis(const CommandSpec& command) {
-    return synopsisOf(command);
-}
-
 QString commandUsage(const CommandSpec& c) {
-    QString text = QStringLiteral("Usage: kelvarin-cli ") + synopsisOf(c) + QStringLiteral("\n\n") +
-                   QString::fromUtf8(c.help) + QLatin1Char('\n');
+    QString text = QStringLiteral("Usage: kelvarin-cli ") + commandSynopsis(c) +
+                   QStringLiteral("\n\n") + QString::fromUtf8(c.help) + QLatin1Char('\n');
     if (!c.options.empty()) {
         text += QStringLiteral("\nOptions:\n");
         for (const char* name : c.options) {
@@ -604,10 +608,6 @@ std::variant<CommandLine, UsageError> parseCommandLine(const QStringList& argume
         e.command = commandNamedIn(arguments);
         return e;
     }
-}
-
-QString cliUsage() {
-    return usageText();
 }
 
 } // namespace kelvarin

@@ -75,10 +75,13 @@ struct CommandSpec {
     const char* help;
 };
 
-/// The commands and options kelvarin-cli knows. Adding a command is adding a row here and its
-/// action in Commands.cpp; the parser and the help follow the table.
+/// The commands and options kelvarin-cli knows. Adding a command is adding a row to the table
+/// in Commands.cpp and its action in Actions.cpp; the parser, the help and the completion
+/// follow the table.
 const std::vector<CommandSpec>& cliCommands();
 const std::vector<OptionSpec>& cliOptions();
+/// The command of that name, or null.
+const CommandSpec* findCommand(const QString& name);
 
 /// One positional argument or option value, read as its kind.
 struct CliValue {

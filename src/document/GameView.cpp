@@ -12,6 +12,13 @@ namespace kelvarin {
 
 namespace {
 
+// Offsets of the water file's sections.
+constexpr int HeightsOffset = 4;
+constexpr int ExtentsOffset = HeightsOffset + StoredHeights * 4; // 196
+constexpr int LowResOffset = ExtentsOffset + StoredHeights * 16; // 964
+constexpr int HighResOffset = LowResOffset + LowCells;           // 5060
+static_assert(HighResOffset + HighCells == WaterFileSize);
+
 float floatAt(const char* p) {
     return std::bit_cast<float>(qFromLittleEndian<quint32>(p));
 }
@@ -23,23 +30,19 @@ GameView readGameView(const QByteArray& bytes, const QString& path) {
         throw Error(QStringLiteral("\"%1\" is not a water file: it holds %2 bytes, %3 expected")
                         .arg(path, QString::number(bytes.size()), QString::number(WaterFileSize)));
     }
-    constexpr int heightsAt = 4;
-    constexpr int extentsAt = heightsAt + 4 * StoredHeights;
-    constexpr int lowAt = extentsAt + 16 * StoredHeights;
-    constexpr int highAt = lowAt + LowCells;
     const char* data = bytes.constData();
 
     GameView view;
     view.FileSize = bytes.size();
     view.HeaderWord = qFromLittleEndian<quint32>(data);
     for (int c = 0; c < StoredHeights; ++c) {
-        view.Heights[c] = floatAt(data + heightsAt + 4 * c);
-        const char* record = data + extentsAt + 16 * c;
+        view.Heights[c] = floatAt(data + HeightsOffset + 4 * c);
+        const char* record = data + ExtentsOffset + 16 * c;
         view.Extents[c] = {floatAt(record), floatAt(record + 4), floatAt(record + 8),
                            floatAt(record + 12)};
     }
-    std::memcpy(view.LowRes.data(), data + lowAt, LowCells);
-    std::memcpy(view.HighRes.data(), data + highAt, HighCells);
+    std::memcpy(view.LowRes.data(), data + LowResOffset, LowCells);
+    std::memcpy(view.HighRes.data(), data + HighResOffset, HighCells);
     return view;
 }
 

@@ -113,6 +113,14 @@ void saveFileSafely(const QString& path, const QByteArray& data, const SaveSteps
     }
 }
 
+std::optional<QString> exactFileName(const QByteArray& bytes) {
+    QString name = QFile::decodeName(bytes);
+    if (QFile::encodeName(name) != bytes) {
+        return std::nullopt;
+    }
+    return name;
+}
+
 void openRegularFile(QFile& file) {
     const QString fullPath = file.fileName();
     const QFileInfo info(fullPath);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <optional>
 
 namespace kelvarin {
 
@@ -44,5 +45,10 @@ void saveFileSafely(const QString& path, const QByteArray& data, const SaveSteps
 /// "Cannot open file "<path>". <reason>": "It is a folder.", "It is not a regular file." or
 /// the system's reason.
 void openRegularFile(QFile& file);
+
+/// The text of a file name the system handed over as bytes (a command-line argument), or
+/// nothing when those bytes don't come back when the text is encoded again: they aren't valid
+/// in the system's encoding, and the name the program would use names another file.
+std::optional<QString> exactFileName(const QByteArray& bytes);
 
 } // namespace kelvarin

@@ -1,6 +1,7 @@
 #include "document/WaterFile.h"
 
 #include "document/Error.h"
+#include "document/GameView.h"
 #include "document/SafeSave.h"
 
 #include <QFile>
@@ -9,22 +10,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace kelvarin {
 
 namespace {
-
-// Offsets of the water file's sections.
-constexpr int HeightsOffset = 4;
-constexpr int ExtentsOffset = HeightsOffset + StoredHeights * 4; // 196
-constexpr int LowResOffset = ExtentsOffset + StoredHeights * 16; // 964
-constexpr int HighResOffset = LowResOffset + LowCells;           // 5060
-static_assert(HighResOffset + HighCells == WaterFileSize);
-
-float floatAt(const char* p) {
-    return std::bit_cast<float>(qFromLittleEndian<quint32>(p));
-}
 
 void appendWord(QByteArray& out, quint32 word) {
     char bytes[4];
@@ -61,19 +50,12 @@ std::array<LevelExtent, StoredHeights> fixedExtents() {
 }
 
 DecodedWaterFile decodeWaterFile(const QByteArray& bytes, const QString& path) {
-    if (bytes.size() < WaterFileSize) {
-        throw Error(QStringLiteral("\"%1\" is not a water file: it holds %2 bytes, %3 expected")
-                        .arg(path, QString::number(bytes.size()), QString::number(WaterFileSize)));
-    }
-    const char* data = bytes.constData();
-
+    // The layout as stored (too short a file is refused there); then the reduction.
+    const GameView file = readGameView(bytes, path);
+    const std::array<float, StoredHeights>& stored = file.Heights;
     DecodedWaterFile out;
-    std::array<float, StoredHeights> stored{};
-    for (int c = 0; c < StoredHeights; ++c) {
-        stored[c] = floatAt(data + HeightsOffset + 4 * c);
-    }
-    std::memcpy(out.LowRes.data(), data + LowResOffset, LowCells);
-    std::memcpy(out.HighRes.data(), data + HighResOffset, HighCells);
+    out.LowRes = file.LowRes;
+    out.HighRes = file.HighRes;
 
     const auto present = codesPresent(out.HighRes, out.LowRes);
     for (int c = 0; c < StoredHeights; ++c) {

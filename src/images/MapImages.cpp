@@ -95,7 +95,7 @@ void ImportImageFile(WaterMap& map, WindowOps& window, MapGrid grid, const QStri
     }
     // The picture is read in full before the map is touched: a picture that can't be read
     // throws here and leaves the map and the window as they were.
-    const QImage picture = readBmpForImport(path, grid == MapGrid::High ? HighSize : LowSize);
+    const QImage picture = readBmpForImport(path, gridSize(grid));
     applyImportedPicture(map, window, grid, picture, random);
 }
 

@@ -1,6 +1,6 @@
 #include "window/CommandLine.h"
 
-#include <QFile>
+#include "document/SafeSave.h"
 
 namespace kelvarin {
 
@@ -23,7 +23,7 @@ StartRequest StartRequest::read(const QStringList& arguments, const QByteArrayLi
                                      "the name of a water file to open")
                           .arg(name))};
     }
-    if (encoded.size() == arguments.size() && QFile::encodeName(name) != encoded.at(1)) {
+    if (encoded.size() == arguments.size() && exactFileName(encoded.at(1)) != name) {
         return {std::nullopt,
                 Error::cannotOpen(name, QStringLiteral("Its name is not valid in the system's "
                                                        "character encoding; rename the file."))};

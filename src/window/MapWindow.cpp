@@ -1,11 +1,14 @@
 #include "window/MapWindow.h"
 
+#include "document/Error.h"
 #include "document/HeightText.h"
+#include "document/SafeSave.h"
 #include "images/MapPicture.h"
 
 #include <QActionGroup>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -581,13 +584,24 @@ void MapWindow::loadBackground() {
     if (!path) {
         return;
     }
-    QImageReader reader(*path);
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Kelvarin Map"),
-                        QStringLiteral("Cannot read the picture %1: %2")
-                            .arg(QDir::toNativeSeparators(*path), reader.errorString()),
+    // Only a regular file is read: a FIFO or a device could block the program or never end.
+    QFile file(QFileInfo(*path).absoluteFilePath());
+    QString problem;
+    QImage picture;
+    try {
+        openRegularFile(file);
+        QImageReader reader(&file);
+        reader.setAutoTransform(true);
+        picture = reader.read();
+        if (picture.isNull()) {
+            problem = QStringLiteral("Cannot read the picture %1: %2")
+                          .arg(QDir::toNativeSeparators(*path), reader.errorString());
+        }
+    } catch (const Error& e) {
+        problem = e.message();
+    }
+    if (!problem.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Kelvarin Map"), problem,
                         QMessageBox::Ok, this);
         prompts_.runMessageBox(box);
         return;

@@ -109,6 +109,12 @@ QString levelStepName(const QString& what, int k) {
     return what + QLatin1Char(' ') + formatLevelNumber(k + 1);
 }
 
+// The step an import into the grid is, from the pop-up menu or a dropped picture.
+QString importStepName(MapGrid grid) {
+    return grid == MapGrid::High ? QStringLiteral("Import HighRes Map")
+                                 : QStringLiteral("Import LowRes Map");
+}
+
 // True when the key pressed is one of the action's shortcuts.
 bool isShortcutOf(const QAction* action, const QKeyEvent* event) {
     return action->shortcuts().contains(QKeySequence(event->keyCombination()));
@@ -705,13 +711,11 @@ void TForm1::ExportLowResMap1Click() {
 // An import is a step whether it succeeded or stopped part-way; a cancelled dialog changes
 // nothing and records none.
 void TForm1::ImportLowResMap1Click() {
-    recordStep(QStringLiteral("Import HighRes Map"),
-               [this] { ImportHighResImage(map_, *this, random_); });
+    recordStep(importStepName(MapGrid::High), [this] { ImportHighResImage(map_, *this, random_); });
 }
 
 void TForm1::ImportLowResMap2Click() {
-    recordStep(QStringLiteral("Import LowRes Map"),
-               [this] { ImportLowResImage(map_, *this, random_); });
+    recordStep(importStepName(MapGrid::Low), [this] { ImportLowResImage(map_, *this, random_); });
 }
 
 // ---- files from the desktop -----------------------------------------------------------------
@@ -785,11 +789,9 @@ void TForm1::dropEvent(QDropEvent* event) {
     // came from waits for the drop's answer meanwhile.
     QTimer::singleShot(0, this, [this, work = *work] {
         if (work.grid) {
-            // One undo step, named as the pop-up menu's import.
-            recordStep(
-                *work.grid == MapGrid::High ? QStringLiteral("Import HighRes Map")
-                                            : QStringLiteral("Import LowRes Map"),
-                [this, &work] { ImportImageFile(map_, *this, *work.grid, work.path, random_); });
+            recordStep(importStepName(*work.grid), [this, &work] {
+                ImportImageFile(map_, *this, *work.grid, work.path, random_);
+            });
         } else {
             openFile(work.path);
         }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 #include <tuple>
 
 using namespace kelvarin;
@@ -590,9 +591,19 @@ private slots:
         QVERIFY2(f.shared.boxes[0].text.contains("notes.png"), qPrintable(f.shared.boxes[0].text));
         QVERIFY(!f.window->hasBackground());
 
+        // A FIFO is refused at once instead of blocking the program until a writer comes.
+        const QString fifo = dir.filePath("world.fifo.png");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        f.shared.files.enqueue(fifo);
+        f.window->actBackground->trigger();
+        QCOMPARE(f.shared.boxes.size(), 2);
+        QVERIFY2(f.shared.boxes[1].text.contains("It is not a regular file."),
+                 qPrintable(f.shared.boxes[1].text));
+        QVERIFY(!f.window->hasBackground());
+
         // A cancelled dialog changes nothing.
         f.window->actBackground->trigger();
-        QCOMPARE(f.shared.boxes.size(), 1);
+        QCOMPARE(f.shared.boxes.size(), 2);
         QVERIFY(!f.window->hasBackground());
     }
 
