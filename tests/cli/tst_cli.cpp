@@ -222,7 +222,7 @@ private slots:
         const QString previous = QDir::currentPath();
         QDir::setCurrent(dir.path());
         const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
-        QFile::copy(file, "-5.dat");
+        QVERIFY(QFile::copy(file, "-5.dat"));
         QCOMPARE(cli({"set-height", "-5.dat", "2", "-.5"}).code, 0);
         QCOMPARE(floatAtOffset(readAll("-5.dat"), 8), -0.5f);
         QCOMPARE(cli({"set-height", "--", "-5.dat", "2", "-7", "--"}).code, 2); // "--" is a word

@@ -5,6 +5,7 @@
 #include "support/RecordingWindow.h"
 
 #include <QTest>
+#include <cmath>
 #include <functional>
 #include <span>
 #include <stdexcept>
@@ -69,8 +70,9 @@ private slots:
     void undoAndRedoPutBackTheWholeState_data() {
         QTest::addColumn<Operation>("operation");
         QTest::newRow("set height") << Operation([](WaterMap& m) { m.SetLevelHeight(3, 7.5f); });
+        // Level 08 holds +0; -0 is equal as a number but another height in the saved bytes.
         QTest::newRow("height +0 to -0") << Operation([](WaterMap& m) {
-            m.SetLevelHeight(0, 0.0f);
+            QVERIFY(std::signbit(m.Levels[7]) == false && m.Levels[7] == 0.0f);
             m.SetLevelHeight(7, -0.0f);
         });
         QTest::newRow("clear level") << Operation([](WaterMap& m) {

@@ -177,9 +177,9 @@ private slots:
 
     void refusesBytesTooShortForAWaterFile() {
         const QByteArray bytes = reduced().bytes().left(21443);
-        QVERIFY_THROWS_EXCEPTION(Error, checkWaterFile(bytes, QStringLiteral("short.dat")));
         try {
             checkWaterFile(bytes, QStringLiteral("short.dat"));
+            QFAIL("accepted");
         } catch (const Error& e) {
             QVERIFY(e.message().contains(QStringLiteral("short.dat")));
         }

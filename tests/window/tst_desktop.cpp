@@ -15,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolTip>
@@ -157,6 +158,7 @@ private slots:
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.filePath("start")));
         {
+            const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
             WindowFixture w;
             w.form->openAtStart(StartRequest::read({"kelvarin", "waterpro.dat"}, {}));
             QVERIFY(w.map.MapLoaded);
@@ -165,7 +167,7 @@ private slots:
             QVERIFY(w.ui.cbx->isEnabled());
             QVERIFY(w.prompts.boxes.isEmpty() && w.prompts.dialogsRun.isEmpty());
         }
-        QVERIFY(QDir::setCurrent(previous));
+        QCOMPARE(QDir::currentPath(), previous);
 
         WaterFileBuilder::writeBytes(dir.filePath("short.dat"), QByteArray(100, '\0'));
         for (const QString& bad : {dir.filePath("missing.dat"), dir.filePath("short.dat")}) {
@@ -392,9 +394,16 @@ private slots:
                 return;
             }
             person.stop();
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            // Whatever happens below, the dialog closes: the test never waits on it.
+            const auto close = qScopeGuard([dialog] {
+                if (dialog->isVisible()) {
+                    dialog->reject();
+                }
+            });
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            QVERIFY(name && name->completer());
+            if (!QTest::qWaitForWindowActive(dialog) || !name || !name->completer()) {
+                return; // checked below: nothing was typed
+            }
             name->clear();
             for (const QChar c : QStringLiteral("waterpro.dat")) {
                 QTest::keyClick(dialog->windowHandle(), c.toLatin1());
@@ -409,11 +418,10 @@ private slots:
             typed = name->text() == QStringLiteral("waterpro.dat");
             listShown = name->completer()->popup()->isVisible();
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
-            if (dialog->isVisible()) {
-                dialog->reject(); // never leave the test waiting on the dialog
-            }
         });
         person.start();
+        // Should the dialog never come up as the active modal one, it still closes.
+        QTimer::singleShot(20000, dialog, &QDialog::reject);
         QTest::mouseClick(ui.Button2, Qt::LeftButton);
         QVERIFY(typed);
         QVERIFY(listShown);

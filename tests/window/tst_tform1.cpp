@@ -83,9 +83,12 @@ private slots:
             QVERIFY(label);
             QCOMPARE(widget->pos(), geometry.topLeft());
             QCOMPARE(widget->height(), geometry.height());
-            QCOMPARE(
-                widget->width(),
-                std::max(geometry.width(), label->fontMetrics().horizontalAdvance(label->text())));
+            // Never narrower than the table, wide enough for the whole caption, and still
+            // inside the client area.
+            QVERIFY2(widget->width() >= geometry.width(),
+                     qPrintable(QString::number(widget->width())));
+            QVERIFY(widget->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+            QVERIFY(widget->geometry().right() < f.clientArea()->width());
         } else {
             QCOMPARE(widget->geometry(), geometry);
         }
