@@ -121,7 +121,8 @@ void BM_FullHistoryMemory(benchmark::State& state) {
         const std::size_t rssBefore = residentBytes();
         auto history = std::make_unique<MapHistory>();
         fillHistory(*history, *map, static_cast<int>(state.range(0)));
-        rss = residentBytes() - rssBefore;
+        const std::size_t rssAfter = residentBytes();
+        rss = rssAfter > rssBefore ? rssAfter - rssBefore : 0; // the process may shrink
         bytes = history->memoryBytes();
         benchmark::DoNotOptimize(history.get());
     }

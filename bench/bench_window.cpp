@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -61,6 +62,11 @@ void BM_WindowUndoRedo(benchmark::State& state) {
     form.New1Click();
     form.ImportLowResMap1Click();
     QApplication::processEvents();
+    if (std::all_of(map.HighRes.begin(), map.HighRes.end(),
+                    [](std::uint8_t c) { return c == NoWater; })) {
+        state.SkipWithError("the import did nothing: there is no step to undo");
+        return;
+    }
     const bool paint = state.range(0) != 0;
     for (auto _ : state) {
         form.Undo1Click();

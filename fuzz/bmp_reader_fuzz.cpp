@@ -9,6 +9,8 @@
 #include "document/Error.h"
 #include "images/BmpReader.h"
 
+#include "FuzzCheck.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -19,28 +21,28 @@
 #include <cstdlib>
 #include <optional>
 
+using fuzzcheck::fail;
+
 namespace {
 
 std::optional<QImage> read(const QByteArray& bytes, int size, const QString& path = {}) {
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) {
-        std::abort();
+        fail("cannot open the buffer");
     }
     try {
         QImage image = path.isEmpty() ? kelvarin::readBmpForImport(buffer, size)
                                       : kelvarin::readBmpForImport(path, size);
         if (image.size() != QSize(size, size) || image.format() != QImage::Format_RGB32) {
-            std::fprintf(stderr, "wrong result shape at size %d\n", size);
-            std::abort();
+            fail("wrong result shape");
         }
         return image;
     } catch (const kelvarin::Error& e) {
         const QString& m = e.message();
         if (m != QLatin1String("Bitmap image is not valid") &&
             m != QLatin1String("Stream read error")) {
-            std::fprintf(stderr, "unexpected message: %s\n", e.what());
-            std::abort();
+            fail("unexpected message", m);
         }
         return std::nullopt;
     }
@@ -53,24 +55,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<QImage> large = read(bytes, 128);
     const std::optional<QImage> small = read(bytes, 64);
     if (large.has_value() != small.has_value()) {
-        std::fprintf(stderr, "read at one size only\n");
-        std::abort();
+        fail("read at one size only");
     }
     if (large && large->copy(0, 0, 64, 64) != *small) {
-        std::fprintf(stderr, "64 by 64 read is not the corner of the 128 by 128 read\n");
-        std::abort();
+        fail("64 by 64 read is not the corner of the 128 by 128 read");
     }
 
     static const QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("picture.bmp"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        std::abort();
+        fail("cannot write the picture file");
     }
     file.close();
     if (read(bytes, 128, path) != large) {
-        std::fprintf(stderr, "the file-path read differs from the buffer read\n");
-        std::abort();
+        fail("the file-path read differs from the buffer read");
     }
     return 0;
 }

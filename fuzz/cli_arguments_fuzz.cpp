@@ -13,6 +13,8 @@
 
 #include "cli/Commands.h"
 
+#include "FuzzCheck.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <cmath>
@@ -23,10 +25,7 @@
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
+using fuzzcheck::fail;
 
 const kelvarin::OptionSpec& specOf(const kelvarin::CliValue& v) {
     for (const kelvarin::OptionSpec& o : kelvarin::cliOptions()) {

@@ -12,9 +12,10 @@
 
 #include "document/HeightText.h"
 
+#include "FuzzCheck.h"
+
 #include <QRegularExpression>
 #include <QString>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,10 +25,7 @@
 
 namespace {
 
-[[noreturn]] void fail(const char* what, const QString& text) {
-    std::fprintf(stderr, "%s: \"%s\"\n", what, text.toUtf8().constData());
-    std::abort();
-}
+using fuzzcheck::fail;
 
 void checkFormatRoundTrip(float value, QChar separator) {
     for (auto pattern : {kelvarin::HeightPattern::Field, kelvarin::HeightPattern::List}) {
@@ -53,18 +51,13 @@ std::optional<float> libraryReading(const QString& text, QChar separator, bool& 
         QStringLiteral("^ *([+-]?)([0-9]*)(?:[%1]([0-9]*))?(?:[eE]([+-]?[0-9]{1,6}))? *$")
             .arg(separator == QLatin1Char('.') ? QStringLiteral("\\.") : QStringLiteral(",")));
     const QRegularExpressionMatch m = plain.match(text);
-    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty() &&
-                          !m.capturedView(0).contains(separator))) {
-        return std::nullopt;
-    }
-    if (m.captured(2).isEmpty() && m.captured(3).isEmpty()) {
-        return std::nullopt; // a separator alone
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) {
+        return std::nullopt; // no digits: nothing, a sign or a separator alone
     }
     const std::string c =
         (m.captured(1) + QLatin1Char('0') + m.captured(2) + QLatin1Char('.') + m.captured(3) +
          QLatin1Char('e') + (m.captured(4).isEmpty() ? QStringLiteral("0") : m.captured(4)))
             .toStdString();
-    errno = 0;
     const float value = std::strtof(c.c_str(), nullptr);
     overflow = std::isinf(value);
     return value;

@@ -10,6 +10,8 @@
 #include "document/Error.h"
 #include "document/WaterFile.h"
 
+#include "FuzzCheck.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cmath>
@@ -24,10 +26,7 @@ namespace {
 
 const QString fuzzPath = QStringLiteral("/fuzz/waterpro.dat");
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
+using fuzzcheck::fail;
 
 // What the game reads in one cell: the height of its code, or the code itself when the code
 // names no stored height.

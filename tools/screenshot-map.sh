@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 out="${1:-docs/map-view.png}"
 editor="$PWD/build/src/kelvarin"
 cli="$PWD/build/src/kelvarin-cli"
-[ -x "$editor" ] || { echo "build the editor first (./test or cmake --build --preset default)"; exit 1; }
+[ -x "$editor" ] && [ -x "$cli" ] || { echo "build first (./test or cmake --build --preset default)"; exit 1; }
 
 work=$(mktemp -d)
 display=":$((90 + RANDOM % 100))"
@@ -114,6 +114,6 @@ xdotool search --sync --name '^Save Water Map$' >/dev/null
 sleep 0.5
 xdotool key Return
 sleep 1
-if [ -x "$cli" ]; then
-    "$cli" info "$work/waterpro.dat" | grep -E '^08 '
-fi
+# The lake was saved: level 08 (level 13 packed) holds the typed height.
+"$cli" info "$work/waterpro.dat" | grep -E '^08 +15\.5 ' ||
+    { echo "the saved map lacks level 08 at 15.5"; exit 1; }
