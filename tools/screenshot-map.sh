@@ -9,35 +9,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-docs/map-view.png}"
-editor="$PWD/build/src/kelvarin"
 cli="$PWD/build/src/kelvarin-cli"
-[ -x "$editor" ] && [ -x "$cli" ] || { echo "build first (./test or cmake --build --preset default)"; exit 1; }
-
-work=$(mktemp -d)
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
-xvfb=$!
-editor_pid=
-trap 'kill $editor_pid $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-export DISPLAY="$display"
-sleep 1
-python3 tools/make-demo-map.py "$work/waterpro.dat"
+[ -x "$cli" ] || { echo "build kelvarin-cli first (./test or cmake --build --preset default)"; exit 1; }
+source tools/editor-in-xvfb.sh
+start_display 1024x768
 python3 tools/make-demo-background.py "$work/world.ppm"
 convert "$work/world.ppm" -blur 0x1 "$work/world.png"
 rm "$work/world.ppm"
-(cd "$work" && XDG_RUNTIME_DIR="$work" exec "$editor") >/dev/null 2>&1 &
-editor_pid=$!
-
-main=$(xdotool search --sync --name '^Kelvarin 1.0$' | head -n1)
-xdotool windowfocus --sync "$main"
-xdotool key --window "$main" ctrl+o
-dialog=$(xdotool search --sync --name '^Open$' | head -n1)
-sleep 0.5
-xdotool windowfocus --sync "$dialog"
-xdotool key Return   # the dialog offers waterpro.dat in the editor's folder
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$main")"
-menu=$((HEIGHT - 202))
+start_editor
 # Level 13 in the list (twelve rows down from level 01), its height typed and applied.
 xdotool mousemove $((X + 2 + 188)) $((Y + menu + 2 + 26)) click 1
 sleep 0.5

@@ -19,17 +19,8 @@ for arg in "$@"; do
     *) out="$arg" ;;
     esac
 done
-editor="$PWD/build/src/kelvarin"
-[ -x "$editor" ] || { echo "build the editor first (./test or cmake --build --preset default)"; exit 1; }
-
-work=$(mktemp -d)
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 640x480x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $editor_pid $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-export DISPLAY="$display"
-sleep 1
-python3 tools/make-demo-map.py "$work/waterpro.dat"
+source tools/editor-in-xvfb.sh
+start_display 640x480
 if [ -n "$dark" ]; then
     mkdir -p "$work/config"
     cat >"$work/config/kdeglobals" <<'SCHEME'
@@ -53,15 +44,8 @@ ForegroundNormal=239,240,241
 SCHEME
     export QT_QPA_PLATFORMTHEME=kde KDE_SESSION_VERSION=5 XDG_CONFIG_HOME="$work/config"
 fi
-(cd "$work" && exec "$editor" waterpro.dat) >/dev/null 2>&1 &
-editor_pid=$!
-
-main=$(xdotool search --sync --name '^Kelvarin 1.0$' | head -n1)
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$main")"
-xdotool windowfocus --sync "$main"
-# Over the 128x128 picture (client area inside a 2-pixel border, below the menu bar).
-menu=$((HEIGHT - 202))
+start_editor
+# Over the 128x128 picture.
 xdotool mousemove $((X + 2 + 85)) $((Y + menu + 2 + 40))
 sleep 0.5
 if [ -n "$list" ]; then
