@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Writes a made-up top-down picture of a game world (PPM, 512x512) that fits the demo map of
-make-demo-map.py: green and brown land, a sand shore, the demo map's lakes and sea as water,
-a few roads, and one lake that the demo map lacks (around cell 36; 56 of the 128x128 grid),
-for trying the map view's background and painting. Usage: make-demo-background.py OUT.ppm
-(convert it to PNG with ImageMagick: convert OUT.ppm -blur 0x1 OUT.png)"""
+"""Writes a made-up top-down picture of a game world (PPM, 512x512) that fits a water map: green
+and brown land, a sand shore, the map's water (read from its 128x128 grid) as water, a few roads,
+and one lake that the map lacks (around cell 36; 56 of the 128x128 grid), for trying the map
+view's background and painting. Usage: make-demo-background.py MAP.dat OUT.ppm
+(with the demo map of make-demo-map.py; convert the picture to PNG with ImageMagick:
+convert OUT.ppm -blur 0x1 OUT.png)"""
 import math
 import random
 import sys
@@ -12,12 +13,14 @@ SIZE = 512
 SCALE = SIZE / 128.0
 random.seed(7)
 
-# The demo map's water (in 128x128 cells) and the missing lake, as functions of a cell position.
-circles = [(30, 30, 14), (85, 40, 20), (60, 75, 10), (15, 70, 6), (110, 80, 7)]
+# The map's water as the game reads it: cells of the 128x128 grid with a code below 48.
+with open(sys.argv[1], "rb") as f:
+    high = f.read()[5060:5060 + 16384]
+assert len(high) == 16384, "not a water file"
 
 
-def sea(x, y):
-    return y >= 100 + 6 * math.sin(x / 9.0)
+def in_map_water(x, y):
+    return high[128 * x + 127 - y] < 48
 
 
 def missing_lake(x, y):
@@ -28,8 +31,7 @@ def missing_lake(x, y):
 
 
 def water(x, y):
-    return sea(x, y) or missing_lake(x, y) or any(
-        (x - cx) ** 2 + (y - cy) ** 2 <= r * r for cx, cy, r in circles)
+    return missing_lake(x, y) or in_map_water(min(max(int(x), 0), 127), min(max(int(y), 0), 127))
 
 
 # Smooth value noise for the land's colour.
@@ -73,5 +75,5 @@ for py in range(SIZE):
             colour = (int(70 + 60 * n + 80 * fine), int(120 + 50 * n + 60 * fine), int(60 + 30 * n))
         pixels += bytes(colour)
 
-with open(sys.argv[1], "wb") as f:
+with open(sys.argv[2], "wb") as f:
     f.write(b"P6 %d %d 255\n" % (SIZE, SIZE) + bytes(pixels))

@@ -13,7 +13,7 @@ cli="$PWD/build/src/kelvarin-cli"
 [ -x "$cli" ] || { echo "build kelvarin-cli first (./test or cmake --build --preset default)"; exit 1; }
 source tools/editor-in-xvfb.sh
 start_display 1024x768
-python3 tools/make-demo-background.py "$work/world.ppm"
+python3 tools/make-demo-background.py "$work/waterpro.dat" "$work/world.ppm"
 convert "$work/world.ppm" -blur 0x1 "$work/world.png"
 rm "$work/world.ppm"
 start_editor
