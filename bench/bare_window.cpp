@@ -16,6 +16,8 @@ int main(int argc, char* argv[]) {
     // The editor's outer size: the client area with its border (254 x 202) and the menu bar.
     window.setFixedSize(254, 220);
 #ifdef KELVARIN_BARE_WITH_TEXT
+    // The editor's window font (TForm1.cpp), written out again so that the baseline links no
+    // code of the editor: keep the two alike.
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                       QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
