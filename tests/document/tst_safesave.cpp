@@ -1,6 +1,7 @@
 // The one helper every write goes through: a file is replaced whole or not at all.
 #include "document/Error.h"
 #include "document/SafeSave.h"
+#include "support/WaterFileBuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,21 +13,6 @@
 #include <sys/stat.h>
 
 using namespace kelvarin;
-
-namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeRaw(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(data), data.size());
-}
-
-} // namespace
 
 class TestSafeSave : public QObject {
     Q_OBJECT
@@ -78,8 +64,8 @@ private slots:
         QFETCH(QString, reason);
         QTemporaryDir here;
         const QDir d(here.path());
-        writeRaw(d.filePath("plain.bin"), "old");
-        writeRaw(d.filePath("ro.bin"), "old");
+        WaterFileBuilder::writeBytes(d.filePath("plain.bin"), "old");
+        WaterFileBuilder::writeBytes(d.filePath("ro.bin"), "old");
         QFile::setPermissions(d.filePath("ro.bin"),
                               QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         QVERIFY(QFile::link(d.filePath("plain.bin"), d.filePath("link-to-plain")));
@@ -88,7 +74,7 @@ private slots:
         QCOMPARE(mkfifo(QFile::encodeName(d.filePath("fifo")).constData(), 0644), 0);
         d.mkdir("sub");
         d.mkdir("rofolder");
-        writeRaw(d.filePath("rofolder/f.bin"), "old");
+        WaterFileBuilder::writeBytes(d.filePath("rofolder/f.bin"), "old");
         // Read and enter only. As root the system would still let this process write there;
         // the save goes by the folder's mode, as it does for a read-only file.
         QFile::setPermissions(d.filePath("rofolder"),
@@ -153,7 +139,7 @@ private slots:
         QFETCH(bool, failSync);
         QTemporaryDir here;
         const QString p = QDir(here.path()).filePath("f.bin");
-        writeRaw(p, "old content");
+        WaterFileBuilder::writeBytes(p, "old content");
         SaveSteps steps;
         if (failWrite) {
             // Half of the bytes go through, then the write fails.
@@ -179,7 +165,7 @@ private slots:
     // reports "Stream write error" and leaves the old file as it was.
     void failedWriteLeavesOldFileUntouched() {
         const QString p = dir.filePath("big.bin");
-        writeRaw(p, "old content");
+        WaterFileBuilder::writeBytes(p, "old content");
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit old{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);

@@ -150,14 +150,8 @@ private slots:
         QCOMPARE(report.hasFindings(), findings);
 
         const QString text = report.toText();
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        QCOMPARE(lines.first(), QStringLiteral("named.dat"));
-        for (const QString& line : textLines) {
-            if (!lines.contains(line)) {
-                qWarning().noquote() << text;
-                QFAIL(qPrintable(QStringLiteral("missing line: ") + line));
-            }
-        }
+        QCOMPARE(text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("named.dat"));
+        QCOMPARE(firstMissingLine(text, textLines), QString());
 
         const QJsonObject object = report.toJson();
         QCOMPARE(object.value(QStringLiteral("file")).toString(), QStringLiteral("named.dat"));

@@ -120,14 +120,7 @@ private slots:
         QCOMPARE(report.sameWater(), sameWater);
         QCOMPARE(report.identical(), identical);
 
-        const QString text = report.toText();
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (const QString& line : textLines) {
-            if (!lines.contains(line)) {
-                qWarning().noquote() << text;
-                QFAIL(qPrintable(QStringLiteral("missing line: ") + line));
-            }
-        }
+        QCOMPARE(firstMissingLine(report.toText(), textLines), QString());
         QCOMPARE(firstJsonMismatch(report.toJson(), json), QString());
     }
 

@@ -21,14 +21,6 @@ std::uint32_t bits(float f) {
     return std::bit_cast<std::uint32_t>(f);
 }
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return f.readAll();
-}
-
 // A map loaded from its own state, to see that a refused open leaves it alone.
 WaterMap loadedMap() {
     WaterMap map;

@@ -2,6 +2,7 @@
 #include "images/BmpReader.h"
 #include "images/BmpWriter.h"
 #include "images/MapPicture.h"
+#include "support/WaterFileBuilder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -891,20 +892,16 @@ void TestBmpReader::readsFile() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("picture.bmp"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(indexed(4, 10).bytes());
-    f.close();
+    WaterFileBuilder::writeBytes(path, indexed(4, 10).bytes());
     const QString diff = difference(
         readBmpForImport(path, 8),
         expectedImage(8, PicW, PicH, [](int x, int y) { return Sources[colourIndex(x, y, 10)]; }));
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 
     // An empty file on disk: all white.
-    QFile empty(dir.filePath(QStringLiteral("empty.bmp")));
-    QVERIFY(empty.open(QIODevice::WriteOnly));
-    empty.close();
-    QCOMPARE(readBmpForImport(empty.fileName(), 64).pixel(63, 63), White);
+    const QString empty = dir.filePath(QStringLiteral("empty.bmp"));
+    WaterFileBuilder::writeBytes(empty, QByteArray());
+    QCOMPARE(readBmpForImport(empty, 64).pixel(63, 63), White);
 }
 
 void TestBmpReader::sequentialDeviceIsRefused() {

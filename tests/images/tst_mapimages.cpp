@@ -6,6 +6,7 @@
 #include "images/MapImages.h"
 #include "images/MapPicture.h"
 #include "support/RecordingWindow.h"
+#include "support/WaterFileBuilder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,10 +30,6 @@ std::unique_ptr<WaterMap> loadedMap() {
     map->HighRes.fill(NoWater);
     map->LowRes.fill(NoWater);
     return map;
-}
-
-int sizeOf(MapGrid grid) {
-    return grid == MapGrid::High ? HighSize : LowSize;
 }
 
 std::uint8_t* cellsOf(WaterMap& map, MapGrid grid) {
@@ -118,17 +115,6 @@ int patternCode(int i, int size) {
     return (i % 13 + i / size) % 16;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The other grid holds levels 0 to n - 1 (three cells each) with heights 10 + k, and a cell
 // with the dry code 15 when asked to.
 void useLevels(WaterMap& map, MapGrid grid, int n, bool withCode15) {
@@ -189,7 +175,7 @@ void TestMapImages::exportWritesThePackedGrid() {
     window.savePicAnswer = path("packed.bmp");
     ExportHighResImage(*map, window);
 
-    const QByteArray bytes = readFile(path("packed.bmp"));
+    const QByteArray bytes = readAll(path("packed.bmp"));
     QCOMPARE(bytes.size(), 8310);
     QCOMPARE(quint8(bytes[118]), quint8(0x3F));      // cells 0 and 128
     QCOMPARE(quint8(bytes[119]) >> 4, 2);            // cell 256
@@ -214,7 +200,7 @@ void TestMapImages::exportOfNewMap() {
     window.savePicAnswer = path(preset);
 
     runExport(grid, *map, window);
-    const QByteArray bytes = readFile(path(preset));
+    const QByteArray bytes = readAll(path(preset));
     QCOMPARE(bytes.size(), fileSize);
     QCOMPARE(bytes.mid(118), QByteArray(fileSize - 118, '\xFF'));
     QCOMPARE(window.calls, (packCalls + QStringList{"savePic name " + preset, "savePic dialog"}));
@@ -302,7 +288,7 @@ void TestMapImages::roundTripKeepsCodes_data() {
 void TestMapImages::roundTripKeepsCodes() {
     QFETCH(MapGrid, grid);
     QFETCH(bool, repeat);
-    const int size = sizeOf(grid);
+    const int size = gridSize(grid);
     const int cellCount = size * size;
 
     // All 15 levels in use, and the dry codes 15, 200 and 128 among them; the other grid holds
@@ -379,7 +365,7 @@ void TestMapImages::importStartsAtBaseCode() {
     QFETCH(int, otherLevels);
     QFETCH(bool, otherHasCode15);
     QFETCH(int, base);
-    const int size = sizeOf(grid);
+    const int size = gridSize(grid);
     const int cellCount = size * size;
     const quint32 seed = 99;
 
@@ -387,7 +373,7 @@ void TestMapImages::importStartsAtBaseCode() {
     useLevels(*map, otherOf(grid), otherLevels, otherHasCode15);
     std::fill_n(cellsOf(*map, grid), cellCount, std::uint8_t(0)); // replaced by the import
     const auto codeOf = [size](int i) { return patternCode(i, size); };
-    writeFile(path("pattern.bmp"), encodeBmp4(pictureOf(size, codeOf)));
+    WaterFileBuilder::writeBytes(path("pattern.bmp"), encodeBmp4(pictureOf(size, codeOf)));
 
     // Colour k becomes code base + k while that is a level code; the other painted cells stay
     // dry and are counted.
@@ -432,8 +418,8 @@ void TestMapImages::importStartsAtBaseCode() {
 void TestMapImages::singleDryCellMessage() {
     auto map = loadedMap();
     useLevels(*map, MapGrid::High, 15, false);
-    writeFile(path("one.bmp"),
-              encodeBmp4(pictureOf(LowSize, [](int i) { return i == 77 ? 9 : 15; })));
+    WaterFileBuilder::writeBytes(
+        path("one.bmp"), encodeBmp4(pictureOf(LowSize, [](int i) { return i == 77 ? 9 : 15; })));
     RecordingWindow window(map.get());
     window.openPicAnswer = path("one.bmp");
     QRandomGenerator random(3);
@@ -464,7 +450,7 @@ void TestMapImages::pictureWithoutLevelColoursLeavesGridDry() {
         }
         picture.setColorTable(table);
     }
-    writeFile(path("nolevels.bmp"), encodeBmp4(picture));
+    WaterFileBuilder::writeBytes(path("nolevels.bmp"), encodeBmp4(picture));
 
     RecordingWindow window(map.get());
     window.openPicAnswer = path("nolevels.bmp");
@@ -499,7 +485,7 @@ void TestMapImages::unreadablePictureChangesNothing() {
     const bool missing = message.startsWith("Cannot open");
     const QString picture = path(missing ? "missing.bmp" : "bad.bmp");
     if (!missing) {
-        writeFile(picture, content);
+        WaterFileBuilder::writeBytes(picture, content);
     }
 
     // An unpacked map, so that a packing would show: slot 0 held by no cell, level 4 repeats
@@ -540,7 +526,7 @@ void TestMapImages::cancelledImportChangesNothing() {
 }
 
 void TestMapImages::emptyFileImportsAsDry() {
-    writeFile(path("empty.bmp"), QByteArray());
+    WaterFileBuilder::writeBytes(path("empty.bmp"), QByteArray());
     auto map = loadedMap();
     map->Levels[0] = 4.0f;
     std::fill_n(map->LowRes.begin(), 100, std::uint8_t(0));
@@ -557,8 +543,9 @@ void TestMapImages::emptyFileImportsAsDry() {
 }
 
 void TestMapImages::sameSeedGivesSameHeights() {
-    writeFile(path("seeded.bmp"),
-              encodeBmp4(pictureOf(HighSize, [](int i) { return patternCode(i, HighSize); })));
+    WaterFileBuilder::writeBytes(path("seeded.bmp"), encodeBmp4(pictureOf(HighSize, [](int i) {
+                                     return patternCode(i, HighSize);
+                                 })));
     QList<QList<quint32>> results;
     for (quint32 seed : {2024u, 2024u, 2025u}) {
         auto map = loadedMap();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "cli/Commands.h"
+#include "support/WaterFileBuilder.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -30,10 +30,4 @@ inline CliRun cli(const QStringList& args, QByteArray input = {}) {
     out.flush();
     err.flush();
     return r;
-}
-
-/// A whole file's bytes, or nothing when it can't be read.
-inline QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

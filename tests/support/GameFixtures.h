@@ -1,8 +1,8 @@
 #pragma once
 
+#include "document/WaterMap.h"
 #include "support/WaterFileBuilder.h"
 
-#include <QFile>
 #include <limits>
 
 /// Small water files for the analyses of what the game reads.
@@ -24,10 +24,10 @@ inline WaterFileBuilder reduced() {
 /// Index of the 64x64 cell at picture position (x, y), and of one of its four 128x128 cells
 /// (i, j in 0 and 1: right and down).
 inline int lowAt(int x, int y) {
-    return 64 * x + 63 - y;
+    return kelvarin::lowCellOf(x, y);
 }
 inline int highAt(int x, int y) {
-    return 128 * x + 127 - y;
+    return kelvarin::highCellOf(x, y);
 }
 inline int highUnder(int x, int y, int i, int j) {
     return highAt(2 * x + i, 2 * y + j);
@@ -85,11 +85,11 @@ inline WaterFileBuilder gameOddities() {
 }
 
 inline QByteArray demoMap() {
-    QFile f(QStringLiteral(KELVARIN_FIXTURES_DIR "/demo-waterpro.dat"));
-    if (!f.open(QIODevice::ReadOnly)) {
+    const QByteArray bytes = readAll(QStringLiteral(KELVARIN_FIXTURES_DIR "/demo-waterpro.dat"));
+    if (bytes.isEmpty()) {
         qFatal("cannot read the demo map");
     }
-    return f.readAll();
+    return bytes;
 }
 
 } // namespace gamefixtures

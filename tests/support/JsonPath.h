@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +34,19 @@ inline QString firstJsonMismatch(const QJsonObject& root, const QStringList& che
         const QString actual = jsonAt(root, check.left(eq));
         if (actual != check.mid(eq + 1)) {
             return check.left(eq) + QStringLiteral(": ") + actual;
+        }
+    }
+    return {};
+}
+
+/// Checks that every wanted line is a whole line of a text report; returns the first one that
+/// isn't as "missing line: ...", or an empty text. On a miss the whole report goes to the log.
+inline QString firstMissingLine(const QString& text, const QStringList& wanted) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : wanted) {
+        if (!lines.contains(line)) {
+            qWarning().noquote() << text;
+            return QStringLiteral("missing line: ") + line;
         }
     }
     return {};

@@ -49,6 +49,12 @@ struct WaterFileBuilder {
     }
 };
 
+/// A whole file's bytes, or nothing when it can't be read.
+inline QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 /// The float stored at byte offset `offset` of a water file.
 inline float floatAtOffset(const QByteArray& bytes, int offset) {
     return std::bit_cast<float>(qFromLittleEndian<quint32>(bytes.constData() + offset));

@@ -99,7 +99,18 @@ struct WindowFixture {
         prompts.files.enqueue(path);
         QTest::mouseClick(ui.Button2, Qt::LeftButton);
     }
+
+    /// Writes a fresh copy of sampleWaterFile() to `name` in `dir` and opens it (opening packs
+    /// it); returns its path.
+    QString openSample(const QTemporaryDir& dir,
+                       const QString& name = QStringLiteral("waterpro.dat"));
 };
+
+/// Presses a key combination with the focus in `widget`, as a user would.
+inline void pressIn(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    widget->setFocus();
+    QTest::keyClick(widget, key, modifiers);
+}
 
 /// Moves the pointer over `widget` to `pos` (QTest would take (0, 0) for the widget's centre).
 inline void pointerTo(QWidget* widget, const QPoint& pos, Qt::MouseButtons held = Qt::NoButton) {
@@ -131,4 +142,11 @@ inline WaterFileBuilder sampleWaterFile() {
     std::fill_n(f.low.begin(), 10, 0);
     f.low[4095] = 2;
     return f;
+}
+
+inline QString WindowFixture::openSample(const QTemporaryDir& dir, const QString& name) {
+    const QString path = dir.filePath(name);
+    sampleWaterFile().writeTo(path);
+    openFile(path);
+    return path;
 }

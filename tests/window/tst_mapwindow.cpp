@@ -1,6 +1,8 @@
 // The map window on the offscreen platform, driven by mouse, wheel and key events, with a host
 // that stands in for the main window.
 #include "FakePrompts.h"
+#include "MapCanvasDriver.h"
+#include "support/WaterFileBuilder.h"
 #include "window/MapWindow.h"
 
 #include <QApplication>
@@ -36,13 +38,6 @@ public:
     QChar decimalSeparator() const override { return separator; }
 };
 
-std::uint8_t& high(WaterMap& map, int x, int y) {
-    return map.HighRes[static_cast<std::size_t>(highCellOf(x, y))];
-}
-std::uint8_t& low(WaterMap& map, int x, int y) {
-    return map.LowRes[static_cast<std::size_t>(lowCellOf(x, y))];
-}
-
 /// The picture positions of the cells of one grid whose code differs between two maps.
 QList<QPoint> changedCells(const MapState& before, const WaterMap& after, MapGrid grid) {
     QList<QPoint> cells;
@@ -75,13 +70,23 @@ QList<QPoint> cellsOf(const QRect& rect) {
 /// y 0..9 and the 64x64 block x 0..4, y 0..4; level 3 (code 2) at -1.25 in the 64x64 cell
 /// (10, 63); kept code 20 in the 64x64 cell (63, 0); everything else dry.
 struct MapFixture {
-    WaterMap map;
+    WaterMap map = smallMap();
     FakeHost host;
     FakePrompts::Shared shared;
     FakePrompts prompts{shared};
-    std::unique_ptr<MapWindow> window;
+    std::unique_ptr<MapWindow> window = std::make_unique<MapWindow>(map, host, prompts);
+    MapCanvasDriver canvas{*window};
 
     MapFixture() {
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get())) {
+            qWarning("map window not active");
+        }
+    }
+
+    static WaterMap smallMap() {
+        WaterMap map;
         map.MapLoaded = true;
         map.HighRes.fill(NoWater);
         map.LowRes.fill(NoWater);
@@ -90,60 +95,17 @@ struct MapFixture {
         map.Levels[2] = -1.25f;
         for (int x = 0; x < 10; ++x) {
             for (int y = 0; y < 10; ++y) {
-                high(map, x, y) = 0;
+                highCode(map, x, y) = 0;
             }
         }
         for (int x = 0; x < 5; ++x) {
             for (int y = 0; y < 5; ++y) {
-                low(map, x, y) = 0;
+                lowCode(map, x, y) = 0;
             }
         }
-        low(map, 10, 63) = 2;
-        low(map, 63, 0) = 20;
-        window = std::make_unique<MapWindow>(map, host, prompts);
-        window->show();
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get())) {
-            qWarning("map window not active");
-        }
-    }
-
-    QWidget* canvas() const { return window->canvas(); }
-
-    void send(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent event(type, QPointF(pos), QPointF(canvas()->mapToGlobal(pos)), button, held,
-                          Qt::NoModifier);
-        QApplication::sendEvent(canvas(), &event);
-    }
-    void press(QPoint cell) {
-        send(QEvent::MouseButtonPress, window->cellCentre(cell), Qt::LeftButton, Qt::LeftButton);
-    }
-    void dragTo(QPoint cell) {
-        send(QEvent::MouseMove, window->cellCentre(cell), Qt::NoButton, Qt::LeftButton);
-    }
-    void hover(QPoint cell) {
-        send(QEvent::MouseMove, window->cellCentre(cell), Qt::NoButton, Qt::NoButton);
-    }
-    void release(QPoint cell) {
-        send(QEvent::MouseButtonRelease, window->cellCentre(cell), Qt::LeftButton, Qt::NoButton);
-    }
-    /// Presses at the first cell, drags through the others and releases at the last.
-    void stroke(const QList<QPoint>& cells) {
-        press(cells.first());
-        for (qsizetype i = 1; i < cells.size(); ++i) {
-            dragTo(cells[i]);
-        }
-        release(cells.last());
-    }
-    void click(QPoint cell) {
-        press(cell);
-        release(cell);
-    }
-
-    /// The colour the canvas shows at the centre of a cell.
-    QRgb shown(QPoint cell) {
-        const QPoint at = window->cellCentre(cell);
-        return canvas()->grab(QRect(at, QSize(1, 1))).toImage().pixel(0, 0);
+        lowCode(map, 10, 63) = 2;
+        lowCode(map, 63, 0) = 20;
+        return map;
     }
 
     /// Sends a wheel turn of `steps` notches over `widget` at `pos`; true when it was taken.
@@ -155,10 +117,6 @@ struct MapFixture {
         return event.isAccepted();
     }
 };
-
-QRgb levelRgb(int code) {
-    return LevelColors(code).rgb();
-}
 
 } // namespace
 
@@ -176,7 +134,7 @@ private slots:
         const int fit = std::min(room.width(), room.height()) / 128;
         QVERIFY(fit >= 1);
         QCOMPARE(f.window->zoom(), fit);
-        QCOMPARE(f.canvas()->size(), QSize(128 * fit, 128 * fit));
+        QCOMPARE(f.canvas.widget()->size(), QSize(128 * fit, 128 * fit));
         QVERIFY(f.window->actPick->isChecked());
         QVERIFY(f.window->actBothGrids->isChecked() && f.window->actBothGrids->isEnabled());
 
@@ -184,9 +142,9 @@ private slots:
         QCOMPARE(f.window->windowTitle(), QString("Kelvarin Map - LowRes 64x64"));
         QCOMPARE(f.window->zoom(), std::min(room.width(), room.height()) / 64);
         QVERIFY(!f.window->actBothGrids->isEnabled());
-        QCOMPARE(f.shown(QPoint(0, 0)), levelRgb(0));
-        QCOMPARE(f.shown(QPoint(10, 63)), levelRgb(2));
-        QCOMPARE(f.shown(QPoint(63, 0)), qRgb(255, 255, 255)); // code 20 is shown dry
+        QCOMPARE(f.canvas.shown(QPoint(0, 0)), levelRgb(0));
+        QCOMPARE(f.canvas.shown(QPoint(10, 63)), levelRgb(2));
+        QCOMPARE(f.canvas.shown(QPoint(63, 0)), qRgb(255, 255, 255)); // code 20 is shown dry
     }
 
     void brushStroke_data() {
@@ -216,22 +174,22 @@ private slots:
         f.window->cbxBrushSize->setCurrentIndex(f.window->cbxBrushSize->findData(size));
         const MapState before = MapState::of(f.map);
 
-        f.press(path.first());
+        f.canvas.press(path.first());
         QVERIFY(f.host.paintings > 0); // the main window redraws during the stroke
         for (qsizetype i = 1; i < path.size(); ++i) {
-            f.dragTo(path[i]);
+            f.canvas.dragTo(path[i]);
         }
         QVERIFY(f.host.edited.isEmpty()); // not a step before the release
-        f.release(path.last());
+        f.canvas.release(path.last());
 
         QCOMPARE(changedCells(before, f.map, MapGrid::High), cellsOf(painted));
         QCOMPARE(changedCells(before, f.map, MapGrid::Low), cellsOf(paintedLow));
-        QCOMPARE(high(f.map, painted.left(), painted.top()), std::uint8_t(1));
+        QCOMPARE(highCode(f.map, painted.left(), painted.top()), std::uint8_t(1));
         QCOMPARE(f.host.edited, QStringList{"Paint"});
         QCOMPARE(f.host.steps.stepCount(), 1);
         QCOMPARE(f.host.steps.undoName(), QString("Paint"));
-        QCOMPARE(f.shown(painted.topLeft()), levelRgb(1));
-        QCOMPARE(f.shown(painted.bottomRight()), levelRgb(1));
+        QCOMPARE(f.canvas.shown(painted.topLeft()), levelRgb(1));
+        QCOMPARE(f.canvas.shown(painted.bottomRight()), levelRgb(1));
     }
 
     void strokeCutShortIsStillAStep() {
@@ -239,13 +197,13 @@ private slots:
         f.host.selected = 1;
         f.window->actBrush->trigger();
         const MapState before = MapState::of(f.map);
-        f.press(QPoint(60, 60));
-        f.dragTo(QPoint(70, 60));
-        f.hover(QPoint(80, 60)); // the release went elsewhere: the stroke ends where it was
+        f.canvas.press(QPoint(60, 60));
+        f.canvas.dragTo(QPoint(70, 60));
+        f.canvas.hover(QPoint(80, 60)); // the release went elsewhere: the stroke ends where it was
         QCOMPARE(f.host.edited, QStringList{"Paint"});
-        QCOMPARE(high(f.map, 80, 60), NoWater);
+        QCOMPARE(highCode(f.map, 80, 60), NoWater);
 
-        f.press(QPoint(60, 90));
+        f.canvas.press(QPoint(60, 90));
         f.window->close();
         QCOMPARE(f.host.edited, (QStringList{"Paint", "Paint"}));
         QVERIFY(f.host.history().undo(f.map) && f.host.history().undo(f.map));
@@ -259,7 +217,7 @@ private slots:
         f.window->cbxBrushSize->setCurrentIndex(0);
         f.window->actBothGrids->setChecked(false);
         const MapState before = MapState::of(f.map);
-        f.stroke({{20, 20}, {40, 27}}); // one move of 20 cells
+        f.canvas.stroke({{20, 20}, {40, 27}}); // one move of 20 cells
         const QList<QPoint> cells = changedCells(before, f.map, MapGrid::High);
         QCOMPARE(cells.size(), 21);
         QList<int> columns;
@@ -292,17 +250,18 @@ private slots:
         QTest::keyClick(f.window.get(), Qt::Key_F);
         QVERIFY(f.window->actFill->isChecked());
         const MapState before = MapState::of(f.map);
-        f.click(at);
+        f.canvas.click(at);
         const int count = static_cast<int>(changedCells(before, f.map, MapGrid::High).size() +
                                            changedCells(before, f.map, MapGrid::Low).size());
         QCOMPARE(count, changed);
-        QCOMPARE(grid == MapGrid::High ? high(f.map, at.x(), at.y()) : low(f.map, at.x(), at.y()),
+        QCOMPARE(grid == MapGrid::High ? highCode(f.map, at.x(), at.y())
+                                       : lowCode(f.map, at.x(), at.y()),
                  std::uint8_t(1));
         QCOMPARE(f.host.edited, QStringList{"Fill"});
-        QCOMPARE(f.shown(at), levelRgb(1));
+        QCOMPARE(f.canvas.shown(at), levelRgb(1));
         if (grid == MapGrid::Low) {
-            QCOMPARE(low(f.map, 63, 0), std::uint8_t(1)); // the kept code is painted over
-            QCOMPARE(low(f.map, 10, 63), std::uint8_t(2));
+            QCOMPARE(lowCode(f.map, 63, 0), std::uint8_t(1)); // the kept code is painted over
+            QCOMPARE(lowCode(f.map, 10, 63), std::uint8_t(2));
         }
     }
 
@@ -326,14 +285,14 @@ private slots:
         QVERIFY(f.window->actRectangle->isChecked());
         f.window->actBothGrids->setChecked(false);
         const MapState before = MapState::of(f.map);
-        f.press(from);
-        f.dragTo(dragTo);
+        f.canvas.press(from);
+        f.canvas.dragTo(dragTo);
         QVERIFY(changedCells(before, f.map, MapGrid::High).isEmpty()); // only outlined yet
-        f.release(dragTo);
+        f.canvas.release(dragTo);
         QCOMPARE(changedCells(before, f.map, MapGrid::High), cellsOf(painted));
         QVERIFY(changedCells(before, f.map, MapGrid::Low).isEmpty());
         QCOMPARE(f.host.edited, QStringList{"Rectangle"});
-        QCOMPARE(f.shown(painted.center()), levelRgb(1));
+        QCOMPARE(f.canvas.shown(painted.center()), levelRgb(1));
     }
 
     void eraseMakesDryLandWithoutASelection() {
@@ -344,22 +303,22 @@ private slots:
 
         // Without a selected level and without Erase the brush paints nothing.
         const MapState before = MapState::of(f.map);
-        f.stroke({{2, 2}, {5, 2}});
+        f.canvas.stroke({{2, 2}, {5, 2}});
         QVERIFY(before.sameAs(f.map));
         QVERIFY(f.host.edited.isEmpty());
         QCOMPARE(f.host.steps.stepCount(), 0);
 
         QTest::keyClick(f.window.get(), Qt::Key_E);
         QVERIFY(f.window->actErase->isChecked());
-        f.stroke({{2, 2}, {5, 2}});
+        f.canvas.stroke({{2, 2}, {5, 2}});
         QCOMPARE(changedCells(before, f.map, MapGrid::High), cellsOf(QRect(2, 2, 4, 1)));
-        QCOMPARE(high(f.map, 3, 2), NoWater);
-        QCOMPARE(low(f.map, 1, 1), NoWater);
-        QCOMPARE(f.shown(QPoint(3, 2)), qRgb(255, 255, 255));
+        QCOMPARE(highCode(f.map, 3, 2), NoWater);
+        QCOMPARE(lowCode(f.map, 1, 1), NoWater);
+        QCOMPARE(f.canvas.shown(QPoint(3, 2)), qRgb(255, 255, 255));
         f.window->actFill->trigger();
-        f.click(QPoint(0, 0));
+        f.canvas.click(QPoint(0, 0));
         f.window->actRectangle->trigger();
-        f.click(QPoint(70, 70)); // dry already: no step
+        f.canvas.click(QPoint(70, 70)); // dry already: no step
         QCOMPARE(f.host.edited, (QStringList{"Erase", "Erase"}));
         QCOMPARE(changedCells(before, f.map, MapGrid::High).size(), 100);
     }
@@ -370,9 +329,9 @@ private slots:
         QTest::keyClick(f.window.get(), Qt::Key_P);
         QVERIFY(f.window->actPick->isChecked());
         const MapState before = MapState::of(f.map);
-        f.click(QPoint(4, 7));
+        f.canvas.click(QPoint(4, 7));
         f.window->setGrid(MapGrid::Low);
-        f.click(QPoint(10, 63));
+        f.canvas.click(QPoint(10, 63));
         QCOMPARE(f.host.picks, (QList<std::tuple<int, int, MapGrid>>{{4, 7, MapGrid::High},
                                                                      {10, 63, MapGrid::Low}}));
         QVERIFY(before.sameAs(f.map));
@@ -385,7 +344,7 @@ private slots:
         QTest::keyClick(f.window.get(), Qt::Key_Plus, Qt::ControlModifier);
         const int in = f.window->zoom();
         QVERIFY(in > fit);
-        QCOMPARE(f.canvas()->width(), 128 * in);
+        QCOMPARE(f.canvas.widget()->width(), 128 * in);
         QTest::keyClick(f.window.get(), Qt::Key_Minus, Qt::ControlModifier);
         QVERIFY(f.window->zoom() < in);
         for (int i = 0; i < 12; ++i) {
@@ -399,7 +358,7 @@ private slots:
             QTest::keyClick(f.window.get(), Qt::Key_Minus, Qt::ControlModifier);
         }
         QCOMPARE(f.window->zoom(), MapWindow::MinZoom);
-        QCOMPARE(f.canvas()->size(), QSize(128, 128));
+        QCOMPARE(f.canvas.widget()->size(), QSize(128, 128));
     }
 
     void ctrlWheelZoomsAroundThePointer() {
@@ -409,14 +368,15 @@ private slots:
         const QPoint cell(70, 60);
         f.window->scrollArea()->ensureVisible(f.window->cellCentre(cell).x(),
                                               f.window->cellCentre(cell).y());
-        const QPoint atViewport = f.canvas()->mapTo(viewport, f.window->cellCentre(cell));
+        const QPoint atViewport = f.canvas.widget()->mapTo(viewport, f.window->cellCentre(cell));
 
-        f.wheel(f.canvas(), f.window->cellCentre(cell), 1, Qt::ControlModifier);
+        f.wheel(f.canvas.widget(), f.window->cellCentre(cell), 1, Qt::ControlModifier);
         QCOMPARE(f.window->zoom(), 12);
-        const QPoint under = f.canvas()->mapFrom(viewport, atViewport);
+        const QPoint under = f.canvas.widget()->mapFrom(viewport, atViewport);
         QCOMPARE(QPoint(under.x() / 12, under.y() / 12), cell);
 
-        f.wheel(f.canvas(), f.canvas()->mapFrom(viewport, atViewport), -2, Qt::ControlModifier);
+        f.wheel(f.canvas.widget(), f.canvas.widget()->mapFrom(viewport, atViewport), -2,
+                Qt::ControlModifier);
         QCOMPARE(f.window->zoom(), 6);
 
         // The plain wheel leaves the zoom alone and scrolls: the canvas leaves the event to the
@@ -426,7 +386,8 @@ private slots:
         bar->setValue(bar->maximum() / 2);
         const int value = bar->value();
         const QPoint centre = viewport->rect().center();
-        QVERIFY(!f.wheel(f.canvas(), f.canvas()->mapFrom(viewport, centre), -1, Qt::NoModifier));
+        QVERIFY(!f.wheel(f.canvas.widget(), f.canvas.widget()->mapFrom(viewport, centre), -1,
+                         Qt::NoModifier));
         QCOMPARE(f.window->zoom(), 16);
         f.wheel(viewport, centre, -1, Qt::NoModifier);
         QCOMPARE(f.window->zoom(), 16);
@@ -443,12 +404,13 @@ private slots:
         f.window->setZoom(4);
         const QPoint dry(50, 50);
         const QPoint corner = dry * 4;
-        QCOMPARE(f.canvas()->grab(QRect(corner, QSize(1, 1))).toImage().pixel(0, 0),
+        QCOMPARE(f.canvas.widget()->grab(QRect(corner, QSize(1, 1))).toImage().pixel(0, 0),
                  qRgb(255, 255, 255));
         f.window->setZoom(8);
-        const QRgb line = f.canvas()->grab(QRect(dry * 8, QSize(1, 1))).toImage().pixel(0, 0);
+        const QRgb line =
+            f.canvas.widget()->grab(QRect(dry * 8, QSize(1, 1))).toImage().pixel(0, 0);
         QVERIFY(line != qRgb(255, 255, 255));
-        QCOMPARE(f.shown(dry), qRgb(255, 255, 255));
+        QCOMPARE(f.canvas.shown(dry), qRgb(255, 255, 255));
     }
 
     void statusBar_data() {
@@ -483,20 +445,20 @@ private slots:
         f.host.separator = separator;
         f.window->setGrid(grid);
         f.window->cbxGame->setCurrentIndex(game);
-        f.hover(cell);
+        f.canvas.hover(cell);
         const QStringList shown = {f.window->lblPos->text(), f.window->lblLevel->text(),
                                    f.window->lblDepth->text(), f.window->lblWorld->text()};
         QCOMPARE(shown, texts);
 
         // Off the grid the fields are empty.
-        f.send(QEvent::MouseMove, QPoint(-3, -3), Qt::NoButton, Qt::NoButton);
+        f.canvas.send(QEvent::MouseMove, QPoint(-3, -3), Qt::NoButton, Qt::NoButton);
         QVERIFY(f.window->lblPos->text().isEmpty() && f.window->lblWorld->text().isEmpty());
     }
 
     void gameChoiceRewritesTheWorldRectangle() {
         MapFixture f;
         QCOMPARE(f.window->cbxGame->itemText(0), QString("GTA3"));
-        f.hover(QPoint(64, 64));
+        f.canvas.hover(QPoint(64, 64));
         QCOMPARE(f.window->lblWorld->text(), QString("X 0 to 32, Y -32 to 0"));
         f.window->cbxGame->setCurrentIndex(1);
         QCOMPARE(f.window->lblWorld->text(), QString("X -400 to -368, Y -32 to 0"));
@@ -523,11 +485,11 @@ private slots:
         f.window->actBrush->trigger();
         f.window->cbxBrushSize->setCurrentIndex(0);
         const MapState before = MapState::of(f.map);
-        f.click(QPoint(41, 31));
+        f.canvas.click(QPoint(41, 31));
         QCOMPARE(changedCells(before, f.map, MapGrid::High).size(), highChanged);
         QCOMPARE(changedCells(before, f.map, MapGrid::Low).size(), lowChanged);
         if (lowChanged && grid == MapGrid::High) {
-            QCOMPARE(low(f.map, 20, 15), std::uint8_t(4));
+            QCOMPARE(lowCode(f.map, 20, 15), std::uint8_t(4));
         }
     }
 
@@ -536,22 +498,22 @@ private slots:
         f.host.selected = 5;
         f.window->actBrush->trigger();
         const MapState before = MapState::of(f.map);
-        f.stroke({{3, 3}, {20, 3}, {20, 12}});
+        f.canvas.stroke({{3, 3}, {20, 3}, {20, 12}});
         const MapState after = MapState::of(f.map);
-        QCOMPARE(f.shown(QPoint(20, 12)), levelRgb(5));
+        QCOMPARE(f.canvas.shown(QPoint(20, 12)), levelRgb(5));
         QCOMPARE(f.host.steps.stepCount(), 1);
 
         // The main window undoes and tells the map window.
         QVERIFY(f.host.history().undo(f.map));
         f.window->refresh();
         QVERIFY(before.sameAs(f.map));
-        QCOMPARE(f.shown(QPoint(20, 12)), qRgb(255, 255, 255));
-        QCOMPARE(f.shown(QPoint(3, 3)), levelRgb(0));
+        QCOMPARE(f.canvas.shown(QPoint(20, 12)), qRgb(255, 255, 255));
+        QCOMPARE(f.canvas.shown(QPoint(3, 3)), levelRgb(0));
 
         QVERIFY(f.host.history().redo(f.map));
         f.window->refresh();
         QVERIFY(after.sameAs(f.map));
-        QCOMPARE(f.shown(QPoint(20, 12)), levelRgb(5));
+        QCOMPARE(f.canvas.shown(QPoint(20, 12)), levelRgb(5));
     }
 
     void backgroundUnderTheWater() {
@@ -567,24 +529,21 @@ private slots:
         QCOMPARE(f.shared.dialogsRun, QStringList{"openBackground"});
         QVERIFY(f.window->hasBackground());
         QVERIFY(f.window->actNoBackground->isEnabled());
-        QCOMPARE(f.shown(QPoint(100, 100)), qRgb(10, 200, 30)); // dry shows the background
-        QCOMPARE(f.shown(QPoint(1, 1)), levelRgb(0));           // water covers it at 100 %
+        QCOMPARE(f.canvas.shown(QPoint(100, 100)), qRgb(10, 200, 30)); // dry shows the background
+        QCOMPARE(f.canvas.shown(QPoint(1, 1)), levelRgb(0));           // water covers it at 100 %
         f.window->sldOpacity->setValue(0);
-        QCOMPARE(f.shown(QPoint(1, 1)), qRgb(10, 200, 30));
+        QCOMPARE(f.canvas.shown(QPoint(1, 1)), qRgb(10, 200, 30));
         f.window->sldOpacity->setValue(50);
-        const QColor half(f.shown(QPoint(1, 1))); // black water over green
+        const QColor half(f.canvas.shown(QPoint(1, 1))); // black water over green
         QVERIFY(std::abs(half.green() - 100) <= 2 && half.red() <= 6);
 
         f.window->actNoBackground->trigger();
         QVERIFY(!f.window->hasBackground());
-        QCOMPARE(f.shown(QPoint(100, 100)), qRgb(255, 255, 255));
+        QCOMPARE(f.canvas.shown(QPoint(100, 100)), qRgb(255, 255, 255));
 
         // A file that is not a picture: a message naming it, nothing changes.
         const QString bad = dir.filePath("notes.png");
-        QFile file(bad);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not a picture");
-        file.close();
+        WaterFileBuilder::writeBytes(bad, "not a picture");
         f.shared.files.enqueue(bad);
         f.window->actBackground->trigger();
         QCOMPARE(f.shared.boxes.size(), 1);
@@ -613,7 +572,7 @@ private slots:
         f.window->refresh();
         f.window->actBrush->trigger();
         const MapState before = MapState::of(f.map);
-        f.stroke({{3, 3}, {9, 9}});
+        f.canvas.stroke({{3, 3}, {9, 9}});
         QVERIFY(before.sameAs(f.map));
         QVERIFY(f.window->lblPos->text().isEmpty());
         QCOMPARE(f.host.steps.stepCount(), 0);

@@ -1,6 +1,7 @@
 // The map window opened from the real main window: the View menu, Ctrl+M and a double click on a
 // picture open it; its painting shows in the main window and joins the Edit menu's history, and
 // every change made in the main window shows in it.
+#include "MapCanvasDriver.h"
 #include "WindowFixture.h"
 #include "document/HeightText.h"
 #include "document/MapHistory.h"
@@ -13,48 +14,7 @@ using namespace kelvarin;
 
 namespace {
 
-std::uint8_t highAt(const WaterMap& map, int x, int y) {
-    return map.HighRes[static_cast<std::size_t>(highCellOf(x, y))];
-}
-std::uint8_t lowAt(const WaterMap& map, int x, int y) {
-    return map.LowRes[static_cast<std::size_t>(lowCellOf(x, y))];
-}
-
-/// Drives the map window's canvas with the mouse, cell by cell.
-struct CanvasDriver {
-    MapWindow& window;
-
-    void send(QEvent::Type type, QPoint cell, Qt::MouseButton button, Qt::MouseButtons held) {
-        QWidget* canvas = window.canvas();
-        const QPoint pos = window.cellCentre(cell);
-        QMouseEvent event(type, QPointF(pos), QPointF(canvas->mapToGlobal(pos)), button, held,
-                          Qt::NoModifier);
-        QApplication::sendEvent(canvas, &event);
-    }
-    /// Presses at the first cell, drags through the others and releases at the last.
-    void stroke(const QList<QPoint>& cells) {
-        send(QEvent::MouseButtonPress, cells.first(), Qt::LeftButton, Qt::LeftButton);
-        for (qsizetype i = 1; i < cells.size(); ++i) {
-            send(QEvent::MouseMove, cells[i], Qt::NoButton, Qt::LeftButton);
-        }
-        send(QEvent::MouseButtonRelease, cells.last(), Qt::LeftButton, Qt::NoButton);
-    }
-    void click(QPoint cell) { stroke({cell}); }
-    void hover(QPoint cell) { send(QEvent::MouseMove, cell, Qt::NoButton, Qt::NoButton); }
-    /// The colour the canvas shows at the centre of a cell.
-    QRgb shown(QPoint cell) {
-        return window.canvas()
-            ->grab(QRect(window.cellCentre(cell), QSize(1, 1)))
-            .toImage()
-            .pixel(0, 0);
-    }
-};
-
 constexpr QRgb White = qRgb(255, 255, 255);
-
-QRgb levelRgb(int code) {
-    return LevelColors(code).rgb();
-}
 
 /// Makes a window the active one, as a click on its title bar would, and waits until the
 /// application's shortcuts follow it.
@@ -70,17 +30,10 @@ void activate(QWidget* window) {
 class TestMapWiring : public QObject {
     Q_OBJECT
 
+    /// Where w.openSample(dir) puts the sample file: level 1 (code 0) at 2.5 in the 128x128
+    /// column x = 0, y 28..127 and the 64x64 column x = 0, y 54..63; level 2 at 4.0 in the
+    /// 128x128 cell (127, 0); level 3 at -1.25 in the 64x64 cell (63, 0).
     QTemporaryDir dir;
-
-    /// Opens a fresh copy of the sample file: level 1 (code 0) at 2.5 in the 128x128 column
-    /// x = 0, y 28..127 and the 64x64 column x = 0, y 54..63; level 2 at 4.0 in the 128x128 cell
-    /// (127, 0); level 3 at -1.25 in the 64x64 cell (63, 0).
-    QString openSample(WindowFixture& w) {
-        const QString path = dir.filePath("waterpro.dat");
-        sampleWaterFile().writeTo(path);
-        w.openFile(path);
-        return path;
-    }
 
     static MapWindow* mapWindow(WindowFixture& w) { return w.form->findChild<MapWindow*>(); }
 
@@ -106,7 +59,7 @@ private slots:
         QTest::mouseDClick(w.ui.Img128, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(!mapWindow(w));
 
-        openSample(w);
+        w.openSample(dir);
         QVERIFY(w.ui.ShowMap1->isEnabled());
         w.ui.edt->setFocus(); // the shortcut acts from every control
         QTest::keyClick(w.ui.edt, Qt::Key_M, Qt::ControlModifier);
@@ -114,7 +67,7 @@ private slots:
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), QString("Kelvarin Map - HighRes 128x128"));
-        CanvasDriver canvas{*window};
+        MapCanvasDriver canvas{*window};
         QCOMPARE(canvas.shown(QPoint(0, 100)), levelRgb(0));
         QCOMPARE(canvas.shown(QPoint(127, 0)), levelRgb(1));
 
@@ -138,7 +91,7 @@ private slots:
         QFETCH(bool, high);
         QFETCH(QString, title);
         WindowFixture w;
-        openSample(w);
+        w.openSample(dir);
         // Opened on the other grid first: the double click switches it.
         QTest::mouseDClick(high ? w.ui.Img64 : w.ui.Img128, Qt::LeftButton, {}, QPoint(3, 3));
         QVERIFY(mapWindow(w));
@@ -156,7 +109,7 @@ private slots:
 
     void strokeIsOneStepThatBothWindowsShow() {
         WindowFixture w;
-        openSample(w);
+        w.openSample(dir);
         w.ui.cbx->setCurrentIndex(1); // level 02, the one the brush paints
         MapWindow& window = openMapWindow(w);
         window.actBrush->trigger();
@@ -164,13 +117,13 @@ private slots:
         const MapState before = MapState::of(w.map);
         const QImage pictureBefore = w.ui.Img128->picture();
 
-        CanvasDriver canvas{window};
+        MapCanvasDriver canvas{window};
         canvas.stroke({{40, 40}, {50, 40}, {60, 40}});
         for (int x = 40; x <= 60; ++x) {
-            QCOMPARE(highAt(w.map, x, 40), 1);
-            QCOMPARE(lowAt(w.map, x / 2, 20), 1); // both grids, by default
+            QCOMPARE(highCode(w.map, x, 40), 1);
+            QCOMPARE(lowCode(w.map, x / 2, 20), 1); // both grids, by default
         }
-        QCOMPARE(highAt(w.map, 39, 40), NoWater);
+        QCOMPARE(highCode(w.map, 39, 40), NoWater);
         // The main window's pictures show the stroke; its selection stays (painting never packs).
         QCOMPARE(pictureBefore.pixel(50, 40), White);
         QCOMPARE(w.ui.Img128->picture().pixel(50, 40), levelRgb(1));
@@ -201,9 +154,9 @@ private slots:
 
     void mainWindowChangesShowInTheMapWindow() {
         WindowFixture w;
-        openSample(w);
+        w.openSample(dir);
         MapWindow& window = openMapWindow(w);
-        CanvasDriver canvas{window};
+        MapCanvasDriver canvas{window};
         canvas.hover(QPoint(0, 100));
         QCOMPARE(window.lblDepth->text(), QString("Depth 2.5"));
 
@@ -216,10 +169,10 @@ private slots:
 
         // X makes the level dry (and packs); Ctrl+Z in the main window brings it back.
         QTest::mouseClick(w.ui.Button5, Qt::LeftButton);
-        QCOMPARE(highAt(w.map, 0, 100), NoWater);
+        QCOMPARE(highCode(w.map, 0, 100), NoWater);
         QCOMPARE(canvas.shown(QPoint(0, 100)), White);
         QCOMPARE(window.lblLevel->text(), QString("Level dry"));
-        pressIn(w.ui.cbx, Qt::Key_Z);
+        pressIn(w.ui.cbx, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(canvas.shown(QPoint(0, 100)), levelRgb(0));
         QCOMPARE(window.lblDepth->text(), QString("Depth 9.75"));
 
@@ -249,13 +202,13 @@ private slots:
         QFETCH(int, level);
         QFETCH(QString, height);
         WindowFixture w;
-        openSample(w);
+        w.openSample(dir);
         MapWindow& window = openMapWindow(w);
         window.setGrid(high ? MapGrid::High : MapGrid::Low);
         QVERIFY(window.actPick->isChecked());
         QCOMPARE(w.ui.cbx->currentIndex(), 0);
         const MapState before = MapState::of(w.map);
-        CanvasDriver{window}.click(cell);
+        MapCanvasDriver{window}.click(cell);
         QCOMPARE(w.ui.cbx->currentIndex(), level);
         QCOMPARE(w.ui.edt->text(), height);
         QVERIFY(before.sameAs(w.map));
@@ -264,15 +217,15 @@ private slots:
         // The brush now paints the picked level.
         window.actBrush->trigger();
         window.cbxBrushSize->setCurrentIndex(0);
-        CanvasDriver{window}.click(QPoint(30, 30));
-        QCOMPARE(high ? highAt(w.map, 30, 30) : lowAt(w.map, 30, 30), level);
+        MapCanvasDriver{window}.click(QPoint(30, 30));
+        QCOMPARE(high ? highCode(w.map, 30, 30) : lowCode(w.map, 30, 30), level);
     }
 
     // A new lake as a new user makes it: an unused row, its height typed and applied, the lake
     // painted, undone and done again, saved; opened again, the lake is there with that height.
     void newLakeWithAnUnusedLevelIsSaved() {
         WindowFixture w;
-        const QString path = openSample(w);
+        const QString path = w.openSample(dir);
         w.ui.cbx->setCurrentIndex(6); // level 07, not used
         w.ui.edt->setText("12.5");
         QTest::mouseClick(w.ui.Button1, Qt::LeftButton);
@@ -280,42 +233,35 @@ private slots:
 
         MapWindow& window = openMapWindow(w);
         window.actRectangle->trigger();
-        CanvasDriver canvas{window};
+        MapCanvasDriver canvas{window};
         canvas.stroke({{80, 70}, {85, 72}, {90, 76}});
-        QCOMPARE(highAt(w.map, 85, 73), 6);
+        QCOMPARE(highCode(w.map, 85, 73), 6);
         QCOMPARE(w.ui.Undo1->text(), QString("&撤销 Rectangle"));
         QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(highAt(w.map, 85, 73), NoWater);
+        QCOMPARE(highCode(w.map, 85, 73), NoWater);
         QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
-        QCOMPARE(highAt(w.map, 85, 73), 6);
+        QCOMPARE(highCode(w.map, 85, 73), 6);
         QCOMPARE(canvas.shown(QPoint(85, 73)), levelRgb(6));
 
         // Saved from the map window with Ctrl+S; the packing renumbers the lake to level 04.
         w.prompts.answers.enqueue(QMessageBox::Yes);
         QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(highAt(w.map, 85, 73), 3);
+        QCOMPARE(highCode(w.map, 85, 73), 3);
         QCOMPARE(canvas.shown(QPoint(85, 73)), levelRgb(3));
 
         activate(w.form.get());
         w.openFile(path);
         QCOMPARE(w.map.FileName, QFileInfo(path).absoluteFilePath());
         for (const QPoint cell : {QPoint(80, 70), QPoint(90, 76), QPoint(85, 73)}) {
-            const std::uint8_t code = highAt(w.map, cell.x(), cell.y());
+            const std::uint8_t code = highCode(w.map, cell.x(), cell.y());
             QVERIFY(code < LevelCount);
             QCOMPARE(w.map.Levels[code], 12.5f);
-            QCOMPARE(lowAt(w.map, cell.x() / 2, cell.y() / 2), code);
+            QCOMPARE(lowCode(w.map, cell.x() / 2, cell.y() / 2), code);
         }
-        QCOMPARE(highAt(w.map, 79, 70), NoWater);
-        QCOMPARE(highAt(w.map, 91, 76), NoWater);
+        QCOMPARE(highCode(w.map, 79, 70), NoWater);
+        QCOMPARE(highCode(w.map, 91, 76), NoWater);
         QCOMPARE(w.map.Levels[0], 2.5f);
-        QCOMPARE(highAt(w.map, 0, 100), 0);
-    }
-
-private:
-    /// Presses Ctrl with a key with the focus in `widget`, as a user would.
-    static void pressIn(QWidget* widget, Qt::Key key) {
-        widget->setFocus();
-        QTest::keyClick(widget, key, Qt::ControlModifier);
+        QCOMPARE(highCode(w.map, 0, 100), 0);
     }
 };
 

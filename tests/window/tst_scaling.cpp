@@ -1,5 +1,5 @@
-// The map pictures at the scale factor CTest sets (QT_SCALE_FACTOR 1, 1.25, 1.5, 1.75): every
-// device pixel of a painted cell reads out, and selects, that very cell.
+// The map pictures at the scale factor CTest sets (none, so 1, then QT_SCALE_FACTOR 1.2, 1.25,
+// 1.5 and 1.75): every device pixel of a painted cell reads out, and selects, that very cell.
 #include "WindowFixture.h"
 
 #include <QPixmap>
@@ -20,12 +20,12 @@ class TestScaling : public QObject {
         }
         for (int x = 0; x < 128; ++x) {
             for (int y = 0; y < 128; ++y) {
-                f.high[128 * x + 127 - y] = std::uint8_t((x + 3 * y) % 15);
+                f.high[highCellOf(x, y)] = std::uint8_t((x + 3 * y) % 15);
             }
         }
         for (int x = 0; x < 64; ++x) {
             for (int y = 0; y < 64; ++y) {
-                f.low[64 * x + 63 - y] = std::uint8_t((x + 3 * y) % 15);
+                f.low[lowCellOf(x, y)] = std::uint8_t((x + 3 * y) % 15);
             }
         }
         const QString path = dir.filePath("pattern.dat");
@@ -63,7 +63,8 @@ private slots:
         QFETCH(bool, high);
         WindowFixture w;
         TForm1& f = *w.form;
-        // The factor as Qt keeps it (1.1 becomes 1.0999908...), and the one asked for.
+        // The factor as Qt keeps it (close to, not always exactly, the one asked for), and the
+        // one asked for.
         const double scale = f.devicePixelRatioF();
         const double asked = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
                                  ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()

@@ -358,16 +358,12 @@ private slots:
         QCOMPARE(box.icon, QMessageBox::Question);
         QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(box.defaultButton, QMessageBox::Yes);
-        QFile saved(path);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll(), before);
-        saved.close();
+        QCOMPARE(readAll(path), before);
 
         w.prompts.answers.enqueue(QMessageBox::Yes);
         QTest::keyClick(w.ui.edt, Qt::Key_S, Qt::ControlModifier); // from the height field
         QCOMPARE(w.prompts.boxes.size(), 2);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        const QByteArray after = saved.readAll();
+        const QByteArray after = readAll(path);
         QCOMPARE(after.size(), 21444);
         QCOMPARE(quint8(after[5060 + 500]), quint8(0)); // merged into level 1
     }

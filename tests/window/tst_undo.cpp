@@ -26,31 +26,12 @@ QByteArray stripedBmp(int size) {
     return encodeBmp4(size == HighSize ? renderHighRes(map) : renderLowRes(map));
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-/// Presses a key combination with the focus in `widget`, as a user would.
-void pressIn(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    widget->setFocus();
-    QTest::keyClick(widget, key, modifiers);
-}
-
 } // namespace
 
 class TestUndo : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
-
-    /// Opens a fresh copy of the sample file in the window (opening packs it).
-    QString openSample(WindowFixture& w, const QString& name = "waterpro.dat") {
-        const QString path = dir.filePath(name);
-        sampleWaterFile().writeTo(path);
-        w.openFile(path);
-        return path;
-    }
 
     /// Runs one of the window's actions as a user would.
     void perform(WindowFixture& w, const QString& action) {
@@ -122,7 +103,7 @@ private slots:
         QFETCH(QString, step);
         QFETCH(bool, merge);
         WindowFixture w;
-        const QString path = openSample(w);
+        const QString path = w.openSample(dir);
         if (merge) {
             perform(w, "merge");
         }
@@ -137,7 +118,7 @@ private slots:
         QVERIFY(w.ui.Undo1->isEnabled());
         QCOMPARE(w.ui.Undo1->text(), "&撤销 " + step);
         QVERIFY(!w.ui.Redo1->isEnabled());
-        const QByteArray onDisk = fileBytes(path);
+        const QByteArray onDisk = readAll(path);
 
         // Undo from the level list, redo with either shortcut.
         pressIn(w.ui.cbx, Qt::Key_Z, Qt::ControlModifier);
@@ -161,7 +142,7 @@ private slots:
         checkWindowShowsMap(w);
 
         // Undo and redo write nothing and leave the file name alone.
-        QCOMPARE(fileBytes(path), onDisk);
+        QCOMPARE(readAll(path), onDisk);
         QCOMPARE(w.map.FileName, fileBefore);
         QVERIFY(w.map.MapLoaded);
     }
@@ -178,11 +159,11 @@ private slots:
     void actionsThatChangeNothingRecordNoStep() {
         QFETCH(QString, action);
         WindowFixture w;
-        const QString path = openSample(w);
+        const QString path = w.openSample(dir);
         if (action == "save no") {
             perform(w, "merge"); // something a Yes would pack
         }
-        const QByteArray onDisk = fileBytes(path);
+        const QByteArray onDisk = readAll(path);
         const MapState before = MapState::of(w.map);
         const QString undoText = w.ui.Undo1->text();
         if (action == "save no") {
@@ -190,7 +171,7 @@ private slots:
             QTest::mouseClick(w.ui.Button3, Qt::LeftButton);
         } else if (action == "save") {
             perform(w, "save");
-            QCOMPARE(fileBytes(path).size(), 21444);
+            QCOMPARE(readAll(path).size(), 21444);
         } else if (action == "import cancelled") {
             w.prompts.popupChoice = "Import HighRes Map";
             QTest::mouseClick(w.ui.Button6, Qt::LeftButton);
@@ -208,14 +189,14 @@ private slots:
         QCOMPARE(w.ui.Undo1->text(), undoText);
         QVERIFY(!w.ui.Redo1->isEnabled());
         if (action != "save") {
-            QCOMPARE(fileBytes(path), onDisk);
+            QCOMPARE(readAll(path), onDisk);
         }
     }
 
     void saveThatFailsAfterPackingIsStillAStep() {
         WindowFixture w;
         QVERIFY(QDir(dir.path()).mkpath("gone"));
-        openSample(w, "gone/waterpro.dat");
+        w.openSample(dir, "gone/waterpro.dat");
         perform(w, "merge");
         const MapState before = MapState::of(w.map);
         QVERIFY(QDir(dir.filePath("gone")).removeRecursively());
@@ -232,7 +213,7 @@ private slots:
 
     void newStepDropsTheRedoSteps() {
         WindowFixture w;
-        openSample(w);
+        w.openSample(dir);
         const MapState opened = MapState::of(w.map);
         perform(w, "apply");
         pressIn(w.ui.cbx, Qt::Key_Z, Qt::ControlModifier);
@@ -253,7 +234,7 @@ private slots:
 
     void stepsUndoneInTurn() {
         WindowFixture w;
-        openSample(w);
+        w.openSample(dir);
         QList<MapState> states{MapState::of(w.map)};
         for (const char* action : {"apply", "derive", "clear"}) {
             perform(w, action);
@@ -271,7 +252,7 @@ private slots:
 
     void heightFieldKeepsItsOwnUndoKeys() {
         WindowFixture w;
-        openSample(w);
+        w.openSample(dir);
         perform(w, "clear"); // a step the Edit menu could undo
         const MapState cleared = MapState::of(w.map);
         QCOMPARE(w.ui.edt->text(), QString("4.0"));
@@ -322,7 +303,7 @@ private slots:
         w.openFile(dir.filePath("missing.dat"));
         QCOMPARE(w.prompts.boxes.last().icon, QMessageBox::Critical);
         QVERIFY(w.ui.Undo1->isEnabled());
-        openSample(w);
+        w.openSample(dir);
         QVERIFY(!w.ui.Undo1->isEnabled() && !w.ui.Redo1->isEnabled());
         QCOMPARE(w.ui.Undo1->text(), QString("&撤销"));
         perform(w, "clear");
