@@ -95,9 +95,13 @@ GameArchives GameArchives::ofGame(const QString& folder, GameKind game) {
 void GameArchives::add(const QString& folder, const QString& relative) {
     const QString imgPath = findInFolder(folder, relative);
     const QString dirPath = findInFolder(folder, directoryOf(relative));
-    if (imgPath.isEmpty() || dirPath.isEmpty()) {
-        const QString missing = imgPath.isEmpty() ? relative : directoryOf(relative);
-        problems_.append(QStringLiteral("Archive %1: %2 is missing").arg(relative, missing));
+    if (imgPath.isEmpty()) {
+        problems_.append(QStringLiteral("Archive %1 is missing").arg(relative));
+        return;
+    }
+    if (dirPath.isEmpty()) {
+        problems_.append(
+            QStringLiteral("Archive %1 has no directory %2").arg(relative, directoryOf(relative)));
         return;
     }
     QFile dir(dirPath);

@@ -188,11 +188,13 @@ inline void writeImg(const QString& imgPath, const QString& dirPath, const QList
         const qint64 offset = e.offset >= 0 ? e.offset : next;
         const qint64 filled = (e.data.size() + 2047) / 2048;
         const qint64 sectors = e.sectors >= 0 ? e.sectors : filled;
-        if (img.size() < (offset + filled) * 2048) {
-            img.resize((offset + filled) * 2048, '\0');
+        if (filled > 0) { // an entry without data may point anywhere
+            if (img.size() < (offset + filled) * 2048) {
+                img.resize((offset + filled) * 2048, '\0');
+            }
+            std::copy(e.data.begin(), e.data.end(), img.begin() + offset * 2048);
+            next = qMax(next, offset + filled);
         }
-        std::copy(e.data.begin(), e.data.end(), img.begin() + offset * 2048);
-        next = qMax(next, offset + filled);
         put32(dir, static_cast<quint32>(offset));
         put32(dir, static_cast<quint32>(sectors));
         putName(dir, e.name, 24);
