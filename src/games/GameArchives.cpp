@@ -59,7 +59,8 @@ QStringList gameArchiveList(const QString& folder, GameKind game) {
     const QString listFile = gameListFile(game);
     const QString path = listFile.isEmpty() ? QString() : findInFolder(folder, listFile);
     QFile file(path);
-    if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
+    // Only a regular file: opening a pipe or a device could wait for ever.
+    if (!path.isEmpty() && QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
         const QByteArray text = file.read(MaxListFileBytes);
         for (const QByteArray& raw : text.split('\n')) {
             const QStringList words = wordsOf(QString::fromLatin1(raw));
@@ -95,11 +96,11 @@ GameArchives GameArchives::ofGame(const QString& folder, GameKind game) {
 void GameArchives::add(const QString& folder, const QString& relative) {
     const QString imgPath = findInFolder(folder, relative);
     const QString dirPath = findInFolder(folder, directoryOf(relative));
-    if (imgPath.isEmpty()) {
+    if (imgPath.isEmpty() || !QFileInfo(imgPath).isFile()) {
         problems_.append(QStringLiteral("Archive %1 is missing").arg(relative));
         return;
     }
-    if (dirPath.isEmpty()) {
+    if (dirPath.isEmpty() || !QFileInfo(dirPath).isFile()) {
         problems_.append(
             QStringLiteral("Archive %1 has no directory %2").arg(relative, directoryOf(relative)));
         return;

@@ -201,13 +201,17 @@ void TestGameArchives::notesArchivesThatCantBeRead() {
     writeImg(root.filePath("models/gta3.img"), {{"radar00.txd", tile(FromGta3Img)}});
     writeImg(root.filePath("models/nodir.img"), {{"radar01.txd", tile(FromCdImage)}});
     QFile::remove(root.filePath("models/nodir.dir"));
-    writeFile(root.filePath("data/gta3.dat"),
-              "CDIMAGE models\\missing.img\nCDIMAGE models\\nodir.img\n");
+    QVERIFY(QDir().mkpath(root.filePath("models/folder.img")));
+    writeFile(root.filePath("models/folder.dir"), QByteArray());
+    writeFile(root.filePath("data/gta3.dat"), "CDIMAGE models\\missing.img\n"
+                                              "CDIMAGE models\\nodir.img\n"
+                                              "CDIMAGE models\\folder.img\n");
     const GameArchives archives = GameArchives::ofGame(root.path(), GameKind::Gta3);
-    QCOMPARE(archives.problems(),
-             (QStringList{"Archive models/missing.img is missing",
-                          "Archive models/nodir.img has no directory models/nodir.dir",
-                          "Archive models/txd.img is missing"}));
+    QCOMPARE(
+        archives.problems(),
+        (QStringList{"Archive models/missing.img is missing",
+                     "Archive models/nodir.img has no directory models/nodir.dir",
+                     "Archive models/folder.img is missing", "Archive models/txd.img is missing"}));
     QCOMPARE(archives.archiveCount(), 1);
     QVERIFY(archives.contains("radar00.txd"));
     QVERIFY(!archives.contains("radar01.txd"));
