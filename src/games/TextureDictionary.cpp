@@ -217,14 +217,14 @@ TextureRead readNative(const Bytes& s) {
     const bool pal8 = (format & FlagPal8) != 0;
     qsizetype at = NativeHeaderSize;
     const uchar* palette = nullptr;
-    qsizetype needed = 0;
+    qint64 needed = 0; // bytes level 0 must hold
     if (compression == CompressionDxt1 || compression == CompressionDxt3) {
         if (pal8) {
             return failed(QStringLiteral("raster format 0x%1 with compression %2 is not understood")
                               .arg(format, 4, 16, QLatin1Char('0'))
                               .arg(compression));
         }
-        const qsizetype blocks = qsizetype((width + 3) / 4) * ((height + 3) / 4);
+        const qint64 blocks = qint64((width + 3) / 4) * ((height + 3) / 4);
         needed = blocks * (compression == CompressionDxt1 ? 8 : 16);
     } else if (compression != CompressionNone) {
         return failed(QStringLiteral("compression %1 is not understood").arg(compression));
@@ -237,9 +237,9 @@ TextureRead readNative(const Bytes& s) {
         }
         palette = s.data() + at;
         at += PaletteSize;
-        needed = qsizetype(width) * height;
+        needed = qint64(width) * height;
     } else {
-        needed = qsizetype(width) * height * bytesPerPixel(base);
+        needed = qint64(width) * height * bytesPerPixel(base);
     }
 
     if (!s.holds(at, 4)) {
@@ -250,7 +250,7 @@ TextureRead readNative(const Bytes& s) {
     if (!s.holds(at, levelSize)) {
         return cutShort();
     }
-    if (qsizetype(levelSize) < needed) {
+    if (qint64(levelSize) < needed) {
         return failed(QStringLiteral("level 0 holds %1 bytes, its %2x%3 pixels need %4")
                           .arg(levelSize)
                           .arg(width)

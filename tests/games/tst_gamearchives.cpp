@@ -226,7 +226,8 @@ void TestGameArchives::boundsEveryEntryByTheFile() {
              {{"whole", data},
               {"stated long", data, 0x7FFFFFFF, 0},
               {"past the end", {}, 1, 0xFFFFFFFF},
-              {"in the last sector", QByteArray(100, 'y'), 5, 2}});
+              {"in the last sector", QByteArray(100, 'y'), 5, 2},
+              {"name_of_all_24_bytes.txd", {}, 1, 0}});
     // A directory whose length is no multiple of 32: the partial entry is not read.
     QFile f(dir);
     QVERIFY(f.open(QIODevice::Append));
@@ -250,6 +251,7 @@ void TestGameArchives::boundsEveryEntryByTheFile() {
     QVERIFY(!archives.read("radar00.txd", bytes, error));
     QCOMPARE(error, QString("not found in the archives"));
     QVERIFY(!archives.contains("partial entry"));
+    QVERIFY(archives.contains("NAME_OF_ALL_24_BYTES.TXD")); // no NUL byte after it
 }
 
 QTEST_GUILESS_MAIN(TestGameArchives)
