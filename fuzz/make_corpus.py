@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the fuzz targets: one small BMP file per variant the picture
-import reads, and three water files. Run from anywhere; the files land next to this script in
+import reads, three water files, height texts, argument lists and one small texture
+dictionary per raster format the radar tiles may use. Run from anywhere; the files land next to this script in
 corpus/bmp/ and corpus/water/. The output is deterministic."""
 
 import os
@@ -187,9 +188,58 @@ def cli_seeds():
     return {'args_%02d.bin' % i: '\0'.join(l).encode() for i, l in enumerate(lines)}
 
 
+def rw_chunk(kind, body, library=0x0800FFFF):
+    return struct.pack('<III', kind, len(body), library) + body
+
+
+def txd(native_fields, library=0x0800FFFF):
+    """A texture dictionary of one texture native: (platform, raster format, width, height,
+    depth, compression, palette, [level data...])."""
+    platform, fmt, width, height, depth, compression, palette, levels = native_fields
+    body = struct.pack('<II', platform, 0x1102) + b'radar'.ljust(32, b'\0') + b'\0' * 32
+    body += struct.pack('<IIHHBBBB', fmt, 1, width, height, depth, len(levels), 4, compression)
+    body += palette
+    for level in levels:
+        body += struct.pack('<I', len(level)) + level
+    native = rw_chunk(0x15, rw_chunk(1, body) + rw_chunk(3, b''))
+    info = rw_chunk(1, struct.pack('<HH', 1, 0), library)
+    return rw_chunk(0x16, info + native + rw_chunk(3, b'', library), library)
+
+
+def txd_seeds():
+    ramp = bytes(range(256))
+    palette = b''.join(bytes((i, 255 - i, i // 2, 100 + i // 4)) for i in range(256))
+    px16 = b''.join(struct.pack('<H', (i * 2731) & 0xFFFF) for i in range(64))
+    s = {}
+    for name, fmt in (('1555', 0x100), ('565', 0x200), ('4444', 0x300), ('555', 0xA00)):
+        s['%s_8x8.txd' % name] = txd((8, fmt, 8, 8, 16, 0, b'', [px16]))
+    s['lum8_8x8.txd'] = txd((8, 0x400, 8, 8, 8, 0, b'', [ramp[:64]]))
+    s['8888_4x4.txd'] = txd((8, 0x500, 4, 4, 32, 0, b'', [ramp[:64]]))
+    s['888_4x4.txd'] = txd((8, 0x600, 4, 4, 32, 0, b'', [ramp[64:128]]))
+    s['pal8_8888_mipmaps.txd'] = txd((8, 0xA500, 8, 4, 8, 0, palette, [ramp[:32], ramp[:8],
+                                                                       ramp[:2]]))
+    s['pal8_888.txd'] = txd((8, 0x2600, 4, 4, 8, 0, palette, [ramp[100:116]]))
+    dxt1 = struct.pack('<HHI', 0xF800, 0x001F, 0xE4E4E4E4) + struct.pack('<HHI', 0x001F, 0xF800,
+                                                                          0x1B1B1B1B)
+    s['dxt1_8x4.txd'] = txd((8, 0x200, 8, 4, 16, 1, b'', [dxt1]))
+    s['dxt1_odd_5x3.txd'] = txd((8, 0x100, 5, 3, 16, 1, b'', [dxt1]))
+    dxt3 = struct.pack('<Q', 0x0123456789ABCDEF) + dxt1[:8]
+    s['dxt3_4x4.txd'] = txd((8, 0x300, 4, 4, 16, 3, b'', [dxt3]), library=0x310)
+    s['platform9.txd'] = txd((9, 0x500, 4, 4, 32, 0, b'', [ramp[:64]]))
+    s['pal4.txd'] = txd((8, 0x4500, 4, 4, 4, 0, palette[:64], [ramp[:8]]))
+    two = txd((8, 0x600, 1, 1, 32, 0, b'', [b'\1\2\3\0']))
+    # Two textures: the count says 2, the second native follows the first.
+    first_native_end = len(two) - 12
+    second = rw_chunk(0x15, rw_chunk(1, two[52:first_native_end - 12]) + rw_chunk(3, b''))
+    body = rw_chunk(1, struct.pack('<HH', 2, 0)) + two[28:first_native_end] + second
+    s['two_textures.txd'] = rw_chunk(0x16, body + rw_chunk(3, b''))
+    return s
+
+
 def main():
     for folder, seeds in (('bmp', bmp_seeds()), ('water', water_seeds()),
-                          ('height', height_seeds()), ('cli', cli_seeds())):
+                          ('height', height_seeds()), ('cli', cli_seeds()),
+                          ('txd', txd_seeds())):
         path = os.path.join(HERE, 'corpus', folder)
         os.makedirs(path, exist_ok=True)
         for name, data in seeds.items():
