@@ -242,6 +242,11 @@ BoundedRead readBounded(QIODevice& device, qint64 limit) {
     qint64 got = 0;
     while (got <= limit) {
         const qint64 want = std::min(Piece, limit + 1 - got);
+        if (got + want > read.bytes.capacity()) {
+            // Doubling, but never past the bound.
+            read.bytes.reserve(
+                std::min(std::max(2 * read.bytes.capacity(), got + want), limit + 1));
+        }
         read.bytes.resize(got + want);
         const qint64 n = device.read(read.bytes.data() + got, want);
         if (n < 0) {
