@@ -59,11 +59,13 @@ QString followedLinks(const QString& fullPath) {
             return path;
         }
         if (!mayFollowLink(*link)) {
+            const QString where = *link == QDir::cleanPath(fullPath)
+                                      ? QStringLiteral("It is a symbolic link that")
+                                      : QStringLiteral("The symbolic link \"%1\"").arg(*link);
             throw Error::cannotCreate(
-                fullPath, QStringLiteral("The symbolic link \"%1\" belongs to another user and "
-                                         "sits in a folder that everyone may write to; it is not "
-                                         "followed.")
-                              .arg(*link));
+                fullPath, where + QStringLiteral(" belongs to another user and sits in a "
+                                                 "folder that everyone may write to; it is "
+                                                 "not followed."));
         }
         if (hops == 40) { // as the system gives up
             throw Error::cannotCreate(fullPath,
