@@ -50,19 +50,6 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 };
 
-/// Runs a command line in-process with `input` as standard input.
-CliRun cliWithInput(const QStringList& args, QIODevice& input) {
-    CliRun r;
-    QTextStream out(&r.out);
-    QTextStream err(&r.err);
-    QBuffer bytes(&r.bytes);
-    bytes.open(QIODevice::WriteOnly);
-    r.code = kelvarin::runCli(args, out, err, {&input, &bytes});
-    out.flush();
-    err.flush();
-    return r;
-}
-
 /// The words of a command line with "SPARSE", "OUT" and "DEMO" put in.
 QStringList filledIn(QStringList args, const QString& sparse, const QString& out) {
     for (QString& a : args) {
@@ -160,7 +147,7 @@ private slots:
             if (json) {
                 args << "--json";
             }
-            const CliRun r = cliWithInput(args, stream ? static_cast<QIODevice&>(piped) : file);
+            const CliRun r = cli(args, stream ? static_cast<QIODevice&>(piped) : file);
             QVERIFY2(r.code == (extra > 0 ? 3 : 0), qPrintable(r.out + r.err));
             if (!json) {
                 QVERIFY2(r.out.split('\n').contains(line), qPrintable(r.out));
@@ -190,7 +177,7 @@ private slots:
     void outOfMemoryIsAFailure() {
         QFETCH(QStringList, args);
         Exhausted input;
-        const CliRun r = cliWithInput(filledIn(args, sparse, dir.filePath("out.png")), input);
+        const CliRun r = cli(filledIn(args, sparse, dir.filePath("out.png")), input);
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, QString("kelvarin-cli: Not enough memory to carry out the command.\n"));
     }
