@@ -65,15 +65,14 @@ class TestCliInputs : public QObject {
 
     QTemporaryDir dir;
     QString sparse; // 100 GB of zeros that take no room on the disk
+    bool sparseMade = false;
 
 private slots:
     void initTestCase() {
         sparse = dir.filePath("sparse.dat");
         QFile f(sparse);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        if (!f.resize(100 * 1024 * MB)) {
-            QSKIP("This file system can't hold a sparse file of 100 GB.");
-        }
+        sparseMade = f.resize(100 * 1024 * MB);
     }
 
     // A file of 100 GB is read only as far as the command needs: a water file's layout and
@@ -98,6 +97,9 @@ private slots:
                                 << "Bitmap image is not valid";
     }
     void hugeSparseFile() {
+        if (!sparseMade) {
+            QSKIP("This file system can't hold a sparse file of 100 GB.");
+        }
         QFETCH(QStringList, args);
         QFETCH(int, code);
         QFETCH(QString, expected);
