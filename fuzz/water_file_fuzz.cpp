@@ -1,17 +1,20 @@
-// Fuzz target of the water file decoder.
+// Fuzz target of the water file decoder, fed through the bounded read an open makes.
 //
-// Any bytes either decode or are refused with an Error that names the file. A decoded file
-// has no NaN among its level heights. Saving it and opening the result again keeps what the
-// game reads: every cell keeps its water height (equal as a number) or stays dry with its own
-// code. (The numbering may change on that first round trip: an unused level is saved with
-// height 0, and a later level of height 0 then merges into it, which is the open's own
-// reduction at work.) From then on the round trip changes nothing, bit for bit.
+// The read gives the layout's bytes alone and the file's whole length. Any bytes either decode or
+// are refused with an Error that names the file. A decoded file has no NaN among its level heights.
+// Saving it and opening the result again keeps what the game reads: every cell keeps its water
+// height (equal as a number) or stays dry with its own code. (The numbering may change on that
+// first round trip: an unused level is saved with height 0, and a later level of height 0 then
+// merges into it, which is the open's own reduction at work.) From then on the round trip changes
+// nothing, bit for bit.
 
 #include "document/Error.h"
+#include "document/SafeSave.h"
 #include "document/WaterFile.h"
 
 #include "FuzzCheck.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QString>
 #include <cmath>
@@ -82,7 +85,16 @@ std::optional<kelvarin::DecodedWaterFile> decode(const QByteArray& bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray whole(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    // The bounded read an open makes: the layout's bytes alone, and the whole length known.
+    QBuffer file;
+    file.setData(whole);
+    file.open(QIODevice::ReadOnly);
+    const kelvarin::BoundedRead read = kelvarin::readBounded(file, kelvarin::WaterFileSize);
+    if (read.bytes != whole.left(kelvarin::WaterFileSize) || read.size != whole.size()) {
+        fail("a bounded read does not give the file's start and its length");
+    }
+    const QByteArray& bytes = read.bytes;
     const std::optional<kelvarin::DecodedWaterFile> first = decode(bytes);
     if (!first) {
         return 0;

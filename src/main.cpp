@@ -6,6 +6,8 @@
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
+    // Before anything opens a file, which would otherwise take a closed stream's number.
+    kelvarin::ensureStandardStreamsOpen();
     kelvarin::ignoreFileSizeLimitSignal();
     QApplication app(argc, argv); // takes Qt's own options (-platform, -style, ...) out of argv
     // The application title; a display name is left unset so that the window's own caption

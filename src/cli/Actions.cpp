@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <memory>
+#include <new>
 
 namespace kelvarin {
 
@@ -170,7 +171,9 @@ private:
     bool given(const char* option) const { return line_.option(option) != nullptr; }
     MapGrid grid() const { return line_.argument("high|low")->grid; }
 
-    QByteArray readBytes(const QString& word);
+    BoundedRead readWater(const QString& word);
+    QByteArray readPicture(const QString& word);
+    QIODevice& input() const;
     void writeBytes(const QString& word, const QByteArray& bytes);
     void openMap(const QString& word);
     void saveMap();
@@ -189,23 +192,27 @@ private:
     HeadlessWindow window_;
 };
 
-// The whole of a file, or of standard input for "-". Failures name the file.
-QByteArray Session::readBytes(const QString& word) {
+// The start of a water file, or of standard input for "-": its layout and one byte more, to
+// know whether it goes on. Failures name the file.
+BoundedRead Session::readWater(const QString& word) {
     return onFile(inputName(word), [&] {
-        if (isStream(word)) {
-            if (!pipes_.input) {
-                throw Error(QStringLiteral("Cannot read standard input here."));
-            }
-            return pipes_.input->readAll();
-        }
-        QFile file(absolute(word));
-        openRegularFile(file);
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            throw Error::cannotOpen(file.fileName(), file.errorString());
-        }
-        return bytes;
+        return isStream(word) ? readBounded(input(), WaterFileSize)
+                              : readBoundedFile(absolute(word), WaterFileSize);
     });
+}
+
+// The whole of a picture file, or of standard input for "-", up to the picture limit.
+QByteArray Session::readPicture(const QString& word) {
+    return onFile(inputName(word), [&] {
+        return isStream(word) ? readPictureBytes(input()) : readPictureFile(absolute(word));
+    });
+}
+
+QIODevice& Session::input() const {
+    if (!pipes_.input) {
+        throw Error(QStringLiteral("Cannot read standard input here."));
+    }
+    return *pipes_.input;
 }
 
 // Writes a whole file safely, or the bytes to standard output for "-".
@@ -230,7 +237,7 @@ void Session::writeBytes(const QString& word, const QByteArray& bytes) {
 
 void Session::openMap(const QString& word) {
     if (isStream(word)) {
-        const QByteArray bytes = readBytes(word);
+        const QByteArray bytes = readWater(word).bytes;
         onFile(standardInput, [&] { OpenWaterFileBytes(*map_, window_, bytes, standardInput); });
     } else {
         onFile(word, [&] { OpenWaterFileAt(*map_, window_, word); });
@@ -300,7 +307,7 @@ CliExit Session::render() {
     style.gridLines = given("grid");
     if (const CliValue* background = line_.option("background")) {
         const QString& word = background->text;
-        const QByteArray bytes = readBytes(word);
+        const QByteArray bytes = readPicture(word);
         style.background = onFile(inputName(word), [&] {
             QBuffer buffer;
             buffer.setData(bytes);
@@ -344,7 +351,7 @@ CliExit Session::importPicture() {
                                    : QRandomGenerator::securelySeeded();
     const QString picture = argument("PICTURE");
     if (isStream(picture)) {
-        QByteArray bytes = readBytes(picture);
+        QByteArray bytes = readPicture(picture);
         const QImage read = onFile(standardInput, [&] {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
@@ -392,9 +399,10 @@ CliExit Session::run() {
     if (command == QLatin1String("check")) {
         bool first = true;
         return forEachFile([&](const QString& file) {
-            const QByteArray bytes = readBytes(file);
-            const CheckReport report =
-                onFile(inputName(file), [&] { return checkWaterFile(bytes, inputName(file)); });
+            const BoundedRead read = readWater(file);
+            const CheckReport report = onFile(inputName(file), [&] {
+                return checkWaterFile(read.bytes, inputName(file), read.size);
+            });
             if (json) {
                 out_ << QJsonDocument(report.toJson()).toJson(QJsonDocument::Compact) << '\n';
             } else {
@@ -407,8 +415,8 @@ CliExit Session::run() {
     if (command == QLatin1String("diff")) {
         const QString a = argument("A");
         const QString b = argument("B");
-        const QByteArray bytesA = readBytes(a);
-        const QByteArray bytesB = readBytes(b);
+        const QByteArray bytesA = readWater(a).bytes;
+        const QByteArray bytesB = readWater(b).bytes;
         // A refusal names the file whose bytes are too short.
         const DiffReport report = onFile(
             QString(), [&] { return diffWaterFiles(bytesA, inputName(a), bytesB, inputName(b)); });
@@ -477,6 +485,11 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err,
     } catch (const Error& e) {
         exit = CliFailed;
         err << failureText(FileFailure{QString(), e}) << Qt::endl;
+    } catch (const std::bad_alloc&) {
+        // No input may end the tool unreported, however much memory it would take.
+        exit = CliFailed;
+        out.flush();
+        err << "kelvarin-cli: Not enough memory to carry out the command." << Qt::endl;
     }
     out.flush();
     err.flush();

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // Before anything opens a file, which would otherwise take a closed stream's number.
+    kelvarin::ensureStandardStreamsOpen();
     kelvarin::ignoreFileSizeLimitSignal();
     kelvarin::setBinaryStandardStreams();
     QCoreApplication app(argc, argv);

@@ -26,9 +26,11 @@ const std::array<const char*, FileSectionCount> SectionName = {"header word",   
                                                                "extents block", "64x64 grid",
                                                                "128x128 grid",  "past the layout"};
 
-// Bytes by which the editor's save of the file differs from it, by section.
-std::array<int, FileSectionCount> changedBytes(const QByteArray& file, const QByteArray& saved) {
-    std::array<int, FileSectionCount> changed{};
+// Bytes by which the editor's save of the file differs from it, by section. Of a file of
+// unknown length, only that it goes on past the layout is known: at least one byte.
+std::array<qint64, FileSectionCount>
+changedBytes(const QByteArray& file, std::optional<qint64> fileSize, const QByteArray& saved) {
+    std::array<qint64, FileSectionCount> changed{};
     int section = 0;
     for (int i = 0; i < WaterFileSize; ++i) {
         while (section + 1 < FileSectionCount && i >= SectionStart[section + 1]) {
@@ -38,8 +40,7 @@ std::array<int, FileSectionCount> changedBytes(const QByteArray& file, const QBy
             ++changed[section];
         }
     }
-    changed[static_cast<int>(FileSection::Trailing)] =
-        static_cast<int>(file.size() - WaterFileSize);
+    changed[static_cast<int>(FileSection::Trailing)] = fileSize ? *fileSize - WaterFileSize : 1;
     return changed;
 }
 
@@ -144,9 +145,9 @@ QString CellList::toText() const {
              count > first.size() ? QStringLiteral(", ...") : QString());
 }
 
-int CheckReport::changedByteCount() const {
-    int total = 0;
-    for (int n : changedBytes) {
+qint64 CheckReport::changedByteCount() const {
+    qint64 total = 0;
+    for (qint64 n : changedBytes) {
         total += n;
     }
     return total;
@@ -160,10 +161,15 @@ bool CheckReport::hasFindings() const {
 }
 
 CheckReport checkWaterFile(const QByteArray& bytes, const QString& path) {
+    return checkWaterFile(bytes, path, bytes.size());
+}
+
+CheckReport checkWaterFile(const QByteArray& bytes, const QString& path,
+                           std::optional<qint64> fileSize) {
     const GameView view = readGameView(bytes, path);
     CheckReport report;
     report.path = path;
-    report.fileSize = view.FileSize;
+    report.fileSize = fileSize;
     report.headerWord = view.HeaderWord;
     const auto fixed = fixedExtents();
     report.fixedExtents =
@@ -207,7 +213,7 @@ CheckReport checkWaterFile(const QByteArray& bytes, const QString& path) {
     }
     compareGrids(view, report);
     if (decoded) {
-        report.changedBytes = changedBytes(bytes, openAndSave(*decoded));
+        report.changedBytes = changedBytes(bytes, fileSize, openAndSave(*decoded));
     }
     return report;
 }
@@ -265,15 +271,20 @@ QString CheckReport::toText() const {
     } else if (changedByteCount() == 0) {
         out << "leave the file byte for byte\n";
     } else {
+        // Past the layout of a stream of unknown length: "at least" the one byte seen.
+        const QString atLeast = fileSize ? QString() : QStringLiteral("at least ");
         QStringList parts;
         for (int s = 0; s < FileSectionCount; ++s) {
             if (changedBytes[s] > 0) {
-                parts.append(QStringLiteral("%1 %2")
-                                 .arg(QLatin1String(SectionName[s]))
-                                 .arg(changedBytes[s]));
+                parts.append(
+                    QStringLiteral("%1 %2%3")
+                        .arg(QLatin1String(SectionName[s]),
+                             s == static_cast<int>(FileSection::Trailing) ? atLeast : QString())
+                        .arg(changedBytes[s]));
             }
         }
-        out << "change " << changedByteCount() << (changedByteCount() == 1 ? " byte (" : " bytes (")
+        out << "change " << atLeast << changedByteCount()
+            << (changedByteCount() == 1 ? " byte (" : " bytes (")
             << parts.join(QStringLiteral(", ")) << ")\n";
     }
     return text;
@@ -300,17 +311,24 @@ QJsonObject CheckReport::toJson() const {
     QJsonObject openSave{{QStringLiteral("opens"), opens()}};
     if (opens()) {
         QJsonObject sections;
+        // What is not known (the length of a stream past the layout) is null.
+        const auto known = [this](qint64 n) {
+            return fileSize ? QJsonValue(static_cast<double>(n)) : QJsonValue(QJsonValue::Null);
+        };
         for (int s = 0; s < FileSectionCount; ++s) {
-            sections[QLatin1String(SectionKey[s])] = changedBytes[s];
+            sections[QLatin1String(SectionKey[s])] = s == static_cast<int>(FileSection::Trailing)
+                                                         ? known(changedBytes[s])
+                                                         : QJsonValue(double(changedBytes[s]));
         }
-        openSave[QStringLiteral("changedBytes")] = changedByteCount();
+        openSave[QStringLiteral("changedBytes")] = known(changedByteCount());
         openSave[QStringLiteral("sections")] = sections;
     } else {
         openSave[QStringLiteral("error")] = openRefusal;
     }
     return {
         {QStringLiteral("file"), path},
-        {QStringLiteral("fileSize"), static_cast<double>(fileSize)},
+        {QStringLiteral("fileSize"),
+         fileSize ? QJsonValue(static_cast<double>(*fileSize)) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("headerWord"), static_cast<double>(headerWord)},
         {QStringLiteral("fixedExtents"), fixedExtents},
         {QStringLiteral("codes15to47"), codes},

@@ -50,7 +50,9 @@ inline constexpr int FileSectionCount = 6;
 /// by a save would change: the analysis behind `kelvarin-cli check`.
 struct CheckReport {
     QString path;
-    qsizetype fileSize = 0;
+    /// The file's length; nothing when it came from a stream that went on past the layout, of
+    /// which only that it is longer is known.
+    std::optional<qint64> fileSize;
     std::uint32_t headerWord = 0;
     bool fixedExtents = false;
     /// Codes 15 to 47, in code order, with the cells of each grid that hold one of them.
@@ -67,11 +69,13 @@ struct CheckReport {
     CellList lowDryOverHighWater;
     /// Why the editor refuses to open the file, when it does.
     QString openRefusal;
-    /// Bytes an open and a save would change, by section (Trailing: the bytes a save drops).
-    std::array<int, FileSectionCount> changedBytes{};
+    /// Bytes an open and a save would change, by section (Trailing: the bytes a save drops; at
+    /// least 1 when the file's length is not known).
+    std::array<qint64, FileSectionCount> changedBytes{};
 
     bool opens() const { return openRefusal.isEmpty(); }
-    int changedByteCount() const;
+    /// The sum of changedBytes: a lower bound when the file's length is not known.
+    qint64 changedByteCount() const;
     /// Anything to report: a header word other than the one a save writes, extents other than
     /// the fixed ones, codes 15 to 47, more than 15 heights, stored NaNs, grids that disagree,
     /// a file the editor refuses or one that an open and save would change.
@@ -83,5 +87,10 @@ struct CheckReport {
 /// Checks a water file's bytes; `path` names it in the report and in messages. Throws Error
 /// when the bytes are too short to be a water file.
 CheckReport checkWaterFile(const QByteArray& bytes, const QString& path);
+
+/// The same when `bytes` are only the file's start, read with a bound: `fileSize` is the whole
+/// length, or nothing when it is not known (a stream longer than the layout).
+CheckReport checkWaterFile(const QByteArray& bytes, const QString& path,
+                           std::optional<qint64> fileSize);
 
 } // namespace kelvarin

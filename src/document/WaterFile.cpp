@@ -4,7 +4,6 @@
 #include "document/GameView.h"
 #include "document/SafeSave.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
@@ -136,14 +135,7 @@ QString folderOf(const QString& path) {
 
 void OpenWaterFileAt(WaterMap& map, WindowOps& window, const QString& path) {
     const QString fullPath = QFileInfo(path).absoluteFilePath();
-    QFile file(fullPath);
-    openRegularFile(file);
-    const QByteArray bytes = file.read(WaterFileSize);
-    if (file.error() != QFileDevice::NoError) {
-        throw Error::cannotOpen(fullPath, file.errorString());
-    }
-    file.close();
-    OpenWaterFileBytes(map, window, bytes, fullPath);
+    OpenWaterFileBytes(map, window, readBoundedFile(fullPath, WaterFileSize).bytes, fullPath);
 }
 
 void loadDecoded(WaterMap& map, const DecodedWaterFile& decoded) {

@@ -584,12 +584,13 @@ void MapWindow::loadBackground() {
     if (!path) {
         return;
     }
-    // Only a regular file is read: a FIFO or a device could block the program or never end.
+    // Only a regular file is read (a FIFO or a device could block the program or never end),
+    // and only up to the picture limit.
     QFile file(QFileInfo(*path).absoluteFilePath());
     QString problem;
     QImage picture;
     try {
-        openRegularFile(file);
+        openPictureFile(file);
         QImageReader reader(&file);
         reader.setAutoTransform(true);
         picture = reader.read();

@@ -11,8 +11,32 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kelvarin;
+
+namespace {
+
+// The user and group "nobody": another user than the one running the tests.
+constexpr uid_t Nobody = 65534;
+constexpr gid_t NoGroup = 65534;
+
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+QString saveMessage(const QString& path, const QByteArray& data, const SaveSteps& steps = {}) {
+    try {
+        saveFileSafely(path, data, steps);
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
 
 class TestSafeSave : public QObject {
     Q_OBJECT
@@ -182,6 +206,153 @@ private slots:
         QCOMPARE(message, QString("Stream write error"));
         QCOMPARE(readAll(p), QByteArray("old content"));
         QCOMPARE(QDir(dir.path()).entryList({"big*"}, QDir::Files), QStringList{"big.bin"});
+    }
+
+    // A symbolic link in a sticky folder that everyone may write to is followed only when this
+    // user or the folder's owner made it: anyone else could have planted it there to have the
+    // save replace a file elsewhere. Links are made here and given to "nobody" as its owner.
+    void linksInSharedFolders_data() {
+        QTest::addColumn<bool>("sticky"); // the folder holding the link: 1777, else 0777
+        QTest::addColumn<uid_t>("folderOwner");
+        QTest::addColumn<uid_t>("linkOwner");
+        QTest::addColumn<QString>("name"); // saved through "shared/<name>"
+        QTest::addColumn<bool>("followed");
+        const uid_t me = geteuid();
+        QTest::newRow("another user's link") << true << me << Nobody << "out.png" << false;
+        QTest::newRow("another user's link to a folder")
+            << true << me << Nobody << "folder-link/out.png" << false;
+        QTest::newRow("own link") << true << me << me << "out.png" << true;
+        QTest::newRow("folder owner's link") << true << Nobody << Nobody << "out.png" << true;
+        QTest::newRow("folder not sticky") << false << me << Nobody << "out.png" << true;
+    }
+    void linksInSharedFolders() {
+        if (geteuid() != 0) {
+            QSKIP("Giving a link to another user needs root.");
+        }
+        QFETCH(bool, sticky);
+        QFETCH(uid_t, folderOwner);
+        QFETCH(uid_t, linkOwner);
+        QFETCH(QString, name);
+        QFETCH(bool, followed);
+        QTemporaryDir here;
+        const QDir d(here.path());
+        d.mkdir("private");
+        d.mkdir("shared");
+        const QString victim = d.filePath("private/out.png");
+        WaterFileBuilder::writeBytes(victim, "root's own");
+        const QByteArray shared = QFile::encodeName(d.filePath("shared"));
+        QCOMPARE(chmod(shared.constData(), sticky ? 01777 : 0777), 0);
+        QCOMPARE(chown(shared.constData(), folderOwner, NoGroup), 0);
+        // Either a link to the file, or a link to its folder with the file named below it.
+        const bool toFolder = name.contains('/');
+        const QString link = d.filePath(toFolder ? "shared/folder-link" : "shared/out.png");
+        QVERIFY(QFile::link(toFolder ? d.filePath("private") : victim, link));
+        QCOMPARE(lchown(QFile::encodeName(link).constData(), linkOwner, NoGroup), 0);
+
+        const QString message = saveMessage(d.filePath("shared/" + name), "new");
+        if (followed) {
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+            QCOMPARE(readAll(victim), QByteArray("new"));
+            QVERIFY(QFileInfo(link).isSymLink());
+            return;
+        }
+        QVERIFY2(
+            message.startsWith("Cannot create file \"" + d.filePath("shared/" + name) + "\". ") &&
+                message.contains("belongs to another user"),
+            qPrintable(message));
+        QCOMPARE(readAll(victim), QByteArray("root's own"));
+        QCOMPARE(QDir(d.filePath("private")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"out.png"});
+    }
+
+    // A save replaces the file with a new one, which keeps the old one's mode and, where the
+    // process may give files away (as root), its owner and group.
+    void ownerAndModeKept_data() {
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<bool>("otherOwner");
+        QTest::newRow("0644, own file") << 0644u << false;
+        QTest::newRow("0600, own file") << 0600u << false;
+        QTest::newRow("0664, own file") << 0664u << false;
+        QTest::newRow("0640, another user's file") << 0640u << true;
+        QTest::newRow("0020, another user's file") << 0020u << true;
+        QTest::newRow("0755, another user's file") << 0755u << true;
+    }
+    void ownerAndModeKept() {
+        QFETCH(uint, mode);
+        QFETCH(bool, otherOwner);
+        if (otherOwner && geteuid() != 0) {
+            QSKIP("Saving another user's file needs root.");
+        }
+        QTemporaryDir here;
+        const QString p = QDir(here.path()).filePath("f.dat");
+        WaterFileBuilder::writeBytes(p, "old");
+        const QByteArray name = QFile::encodeName(p);
+        QCOMPARE(chmod(name.constData(), mode), 0);
+        if (otherOwner) {
+            QCOMPARE(chown(name.constData(), Nobody, NoGroup), 0);
+        }
+        const struct stat before = statOf(p);
+
+        const QString message = saveMessage(p, "new");
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        const struct stat after = statOf(p);
+        QCOMPARE(readAll(p), QByteArray("new"));
+        QCOMPARE(after.st_mode & 07777, mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QVERIFY(after.st_ino != before.st_ino); // replaced, not written in place
+    }
+
+    // A new file gets the mode any new file of this process gets: 0666 less the umask.
+    void newFileFollowsUmask() {
+        const mode_t old = umask(027);
+        const auto restore = qScopeGuard([old] { umask(old); });
+        const QString p = dir.filePath("new-under-umask.dat");
+        QVERIFY(saveMessage(p, "new").isEmpty());
+        QCOMPARE(statOf(p).st_mode & 07777, mode_t(0640));
+    }
+
+    // When the old file's mode can't be given to the new one, the save fails and leaves the
+    // old file as it was, rather than leaving it with the temporary file's private mode.
+    void failedModeFailsTheSave() {
+        QTemporaryDir here;
+        const QString p = QDir(here.path()).filePath("f.dat");
+        WaterFileBuilder::writeBytes(p, "old content");
+        QCOMPARE(chmod(QFile::encodeName(p).constData(), 0644), 0);
+        SaveSteps steps;
+        steps.setMode = [](QFileDevice&, QFileDevice::Permissions) { return false; };
+        const QString message = saveMessage(p, "new", steps);
+        QVERIFY2(message.startsWith("Cannot create file \"" + p + "\". ") &&
+                     message.contains("permissions"),
+                 qPrintable(message));
+        QCOMPARE(readAll(p), QByteArray("old content"));
+        QCOMPARE(statOf(p).st_mode & 07777, mode_t(0644));
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"f.dat"});
+    }
+
+    // Any name the system allows can be saved again, however long: the temporary file's name
+    // doesn't grow with the target's.
+    void longNamesSave_data() {
+        QTest::addColumn<int>("length");
+        QTest::newRow("248 bytes") << 248;
+        QTest::newRow("249 bytes") << 249;
+        QTest::newRow("255 bytes, the longest") << 255;
+        QTest::newRow("255 bytes of two-byte letters") << -255;
+    }
+    void longNamesSave() {
+        QFETCH(int, length);
+        QTemporaryDir here;
+        const QString leaf = length > 0
+                                 ? QString(length - 4, 'n') + ".dat"
+                                 : QString((-length - 1) / 2, QChar(0x00E9)) + "x"; // é: 2 bytes
+        QCOMPARE(QFile::encodeName(leaf).size(), qAbs(length));
+        const QString p = QDir(here.path()).filePath(leaf);
+        QString message = saveMessage(p, "first");
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        message = saveMessage(p, "second");
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QCOMPARE(readAll(p), QByteArray("second"));
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden), QStringList{leaf});
     }
 };
 

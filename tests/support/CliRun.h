@@ -17,17 +17,22 @@ struct CliRun {
 };
 
 /// Runs a kelvarin-cli command line (without the program name) in this process, with `input`
-/// as standard input for "-".
-inline CliRun cli(const QStringList& args, QByteArray input = {}) {
+/// (open for reading) as standard input for "-".
+inline CliRun cli(const QStringList& args, QIODevice& input) {
     CliRun r;
     QTextStream out(&r.out);
     QTextStream err(&r.err);
-    QBuffer in(&input);
     QBuffer bytes(&r.bytes);
-    in.open(QIODevice::ReadOnly);
     bytes.open(QIODevice::WriteOnly);
-    r.code = kelvarin::runCli(args, out, err, {&in, &bytes});
+    r.code = kelvarin::runCli(args, out, err, {&input, &bytes});
     out.flush();
     err.flush();
     return r;
+}
+
+/// The same with the bytes `input` as standard input.
+inline CliRun cli(const QStringList& args, QByteArray input = {}) {
+    QBuffer in(&input);
+    in.open(QIODevice::ReadOnly);
+    return cli(args, in);
 }
