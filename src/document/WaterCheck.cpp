@@ -73,7 +73,7 @@ template <std::size_t N> CellList hiddenCells(const std::array<std::uint8_t, N>&
     return cells;
 }
 
-int distinctHeightsInUse(const GameView& view, const std::array<int, 256>& high,
+int distinctHeightsInUse(const RawWaterFile& view, const std::array<int, 256>& high,
                          const std::array<int, 256>& low) {
     QList<float> distinct;
     for (int c = 0; c < StoredHeights; ++c) {
@@ -88,7 +88,7 @@ int distinctHeightsInUse(const GameView& view, const std::array<int, 256>& high,
 // A 64x64 cell and its four 128x128 cells disagree when all four say the opposite of it. A
 // coast where only some of the four hold water agrees with either: the editor's own derived
 // 64x64 grid takes one of the four.
-void compareGrids(const GameView& view, CheckReport& report) {
+void compareGrids(const RawWaterFile& view, CheckReport& report) {
     forEachCellByRows(LowSize, [&](int index, PicturePosition p) {
         const int a = index / LowSize;
         const int b = index % LowSize;
@@ -160,7 +160,7 @@ bool CheckReport::hasFindings() const {
 }
 
 CheckReport checkWaterFile(const QByteArray& bytes, const QString& path) {
-    const GameView view = readGameView(bytes, path);
+    const RawWaterFile view = readRawWaterFile(bytes, path);
     CheckReport report;
     report.path = path;
     report.fileSize = view.FileSize;

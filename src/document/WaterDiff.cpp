@@ -16,8 +16,9 @@ bool sameHeight(float a, float b) {
 }
 
 template <std::size_t N>
-GridDifference compareGrid(const std::array<std::uint8_t, N>& a, const GameView& viewA,
-                           const std::array<std::uint8_t, N>& b, const GameView& viewB, int size) {
+GridDifference compareGrid(const std::array<std::uint8_t, N>& a, const RawWaterFile& viewA,
+                           const std::array<std::uint8_t, N>& b, const RawWaterFile& viewB,
+                           int size) {
     GridDifference diff;
     forEachCellByRows(size, [&](int index, PicturePosition p) {
         const std::uint8_t ca = a[static_cast<std::size_t>(index)];
@@ -77,8 +78,8 @@ QJsonObject boundsJson(const QRect& r) {
 
 DiffReport diffWaterFiles(const QByteArray& a, const QString& pathA, const QByteArray& b,
                           const QString& pathB) {
-    const GameView viewA = readGameView(a, pathA);
-    const GameView viewB = readGameView(b, pathB);
+    const RawWaterFile viewA = readRawWaterFile(a, pathA);
+    const RawWaterFile viewB = readRawWaterFile(b, pathB);
     DiffReport report;
     report.pathA = pathA;
     report.pathB = pathB;

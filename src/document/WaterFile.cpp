@@ -1,7 +1,7 @@
 #include "document/WaterFile.h"
 
 #include "document/Error.h"
-#include "document/GameView.h"
+#include "document/RawWaterFile.h"
 #include "document/SafeSave.h"
 
 #include <QFile>
@@ -51,7 +51,7 @@ std::array<LevelExtent, StoredHeights> fixedExtents() {
 
 DecodedWaterFile decodeWaterFile(const QByteArray& bytes, const QString& path) {
     // The layout as stored (too short a file is refused there); then the reduction.
-    const GameView file = readGameView(bytes, path);
+    const RawWaterFile file = readRawWaterFile(bytes, path);
     const std::array<float, StoredHeights>& stored = file.Heights;
     DecodedWaterFile out;
     out.LowRes = file.LowRes;

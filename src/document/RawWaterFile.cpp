@@ -1,4 +1,4 @@
-#include "document/GameView.h"
+#include "document/RawWaterFile.h"
 
 #include "document/Error.h"
 #include "document/HeightJson.h"
@@ -25,14 +25,14 @@ float floatAt(const char* p) {
 
 } // namespace
 
-GameView readGameView(const QByteArray& bytes, const QString& path) {
+RawWaterFile readRawWaterFile(const QByteArray& bytes, const QString& path) {
     if (bytes.size() < WaterFileSize) {
         throw Error(QStringLiteral("\"%1\" is not a water file: it holds %2 bytes, %3 expected")
                         .arg(path, QString::number(bytes.size()), QString::number(WaterFileSize)));
     }
     const char* data = bytes.constData();
 
-    GameView view;
+    RawWaterFile view;
     view.FileSize = bytes.size();
     view.HeaderWord = qFromLittleEndian<quint32>(data);
     for (int c = 0; c < StoredHeights; ++c) {

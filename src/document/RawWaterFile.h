@@ -13,7 +13,7 @@ namespace kelvarin {
 /// A water file as the game reads it: every field exactly as stored, nothing reduced or
 /// renumbered. The game reads a cell with a code below 48 as water at the stored height of that
 /// code, and codes 48 to 255 as dry; the editor draws the line at 15 instead.
-struct GameView {
+struct RawWaterFile {
     std::uint32_t HeaderWord = 0;
     std::array<float, StoredHeights> Heights{};
     std::array<LevelExtent, StoredHeights> Extents{};
@@ -25,7 +25,7 @@ struct GameView {
 
 /// Reads the layout of a water file. Throws Error naming `path` when the bytes are shorter than
 /// the layout.
-GameView readGameView(const QByteArray& bytes, const QString& path);
+RawWaterFile readRawWaterFile(const QByteArray& bytes, const QString& path);
 
 /// True when the game reads this code as water (codes 0 to 47).
 constexpr bool isGameWater(std::uint8_t code) {
