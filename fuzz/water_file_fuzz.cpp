@@ -7,8 +7,8 @@
 // height 0, and a later level of height 0 then merges into it, which is the open's own
 // reduction at work.) From then on the round trip changes nothing, bit for bit.
 
-#include "document/Error.h"
 #include "document/WaterFile.h"
+#include "files/Error.h"
 
 #include "FuzzCheck.h"
 

@@ -1,8 +1,8 @@
 #include "document/RawWaterFile.h"
 
-#include "document/Error.h"
 #include "document/HeightJson.h"
 #include "document/WaterFile.h"
+#include "files/Error.h"
 
 #include <QtEndian>
 #include <bit>

@@ -1,10 +1,10 @@
 #include "document/WaterCheck.h"
 
-#include "document/Error.h"
 #include "document/HeightJson.h"
 #include "document/HeightText.h"
 #include "document/NoWindow.h"
 #include "document/WaterFile.h"
+#include "files/Error.h"
 
 #include <QJsonArray>
 #include <QStringList>

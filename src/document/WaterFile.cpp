@@ -1,8 +1,8 @@
 #include "document/WaterFile.h"
 
-#include "document/Error.h"
 #include "document/RawWaterFile.h"
-#include "document/SafeSave.h"
+#include "files/Error.h"
+#include "files/SafeSave.h"
 
 #include <QFile>
 #include <QFileInfo>

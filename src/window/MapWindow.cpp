@@ -1,8 +1,8 @@
 #include "window/MapWindow.h"
 
-#include "document/Error.h"
 #include "document/HeightText.h"
-#include "document/SafeSave.h"
+#include "files/Error.h"
+#include "files/SafeSave.h"
 #include "images/MapPicture.h"
 
 #include <QActionGroup>

@@ -1,8 +1,8 @@
 #include "window/TForm1.h"
 
-#include "document/Error.h"
 #include "document/HeightText.h"
 #include "document/WaterFile.h"
+#include "files/Error.h"
 #include "images/MapImages.h"
 #include "images/MapPicture.h"
 #include "ui_TForm1.h"

@@ -1,4 +1,4 @@
-#include "document/Platform.h"
+#include "files/Platform.h"
 
 #if defined(_WIN32)
 #include <cstdio>
