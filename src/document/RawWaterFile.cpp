@@ -1,7 +1,7 @@
 #include "document/RawWaterFile.h"
 
 #include "document/HeightJson.h"
-#include "document/WaterFile.h"
+#include "document/WaterLayout.h"
 #include "files/Error.h"
 
 #include <QtEndian>
@@ -12,12 +12,10 @@ namespace kelvarin {
 
 namespace {
 
-// Offsets of the water file's sections.
-constexpr int HeightsOffset = 4;
-constexpr int ExtentsOffset = HeightsOffset + StoredHeights * 4; // 196
-constexpr int LowResOffset = ExtentsOffset + StoredHeights * 16; // 964
-constexpr int HighResOffset = LowResOffset + LowCells;           // 5060
-static_assert(HighResOffset + HighCells == WaterFileSize);
+constexpr int HeightsOffset = sectionOf(FileSection::Heights).offset;
+constexpr int ExtentsOffset = sectionOf(FileSection::Extents).offset;
+constexpr int LowResOffset = sectionOf(FileSection::LowRes).offset;
+constexpr int HighResOffset = sectionOf(FileSection::HighRes).offset;
 
 float floatAt(const char* p) {
     return std::bit_cast<float>(qFromLittleEndian<quint32>(p));
@@ -44,10 +42,6 @@ RawWaterFile readRawWaterFile(const QByteArray& bytes, const QString& path) {
     std::memcpy(view.LowRes.data(), data + LowResOffset, LowCells);
     std::memcpy(view.HighRes.data(), data + HighResOffset, HighCells);
     return view;
-}
-
-QString positionText(PicturePosition p) {
-    return QStringLiteral("%1; %2").arg(p.x).arg(p.y);
 }
 
 QJsonObject positionJson(PicturePosition p) {

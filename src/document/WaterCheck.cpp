@@ -17,11 +17,13 @@ namespace kelvarin {
 
 namespace {
 
-// The file's byte ranges, by FileSection (Trailing ends at the file's end).
-constexpr std::array<int, FileSectionCount> SectionStart = {0, 4, 196, 964, 5060, WaterFileSize};
+// The name of a section in the JSON report: the layout's, and "trailing" past it.
+QLatin1String sectionKey(int section) {
+    return QLatin1String(section < static_cast<int>(WaterLayout.size())
+                             ? WaterLayout[static_cast<std::size_t>(section)].name
+                             : "trailing");
+}
 
-const std::array<const char*, FileSectionCount> SectionKey = {"header", "heights", "extents",
-                                                              "lowRes", "highRes", "trailing"};
 const std::array<const char*, FileSectionCount> SectionName = {"header word",   "stored heights",
                                                                "extents block", "64x64 grid",
                                                                "128x128 grid",  "past the layout"};
@@ -31,7 +33,7 @@ std::array<int, FileSectionCount> changedBytes(const QByteArray& file, const QBy
     std::array<int, FileSectionCount> changed{};
     int section = 0;
     for (int i = 0; i < WaterFileSize; ++i) {
-        while (section + 1 < FileSectionCount && i >= SectionStart[section + 1]) {
+        while (i >= WaterLayout[static_cast<std::size_t>(section)].end()) {
             ++section;
         }
         if (file[i] != saved[i]) {
@@ -62,9 +64,10 @@ std::array<int, 256> cellsPerCode(const std::array<std::uint8_t, N>& grid) {
 }
 
 // Cells of a grid with codes 15 to 47.
-template <std::size_t N> CellList hiddenCells(const std::array<std::uint8_t, N>& grid, int size) {
+template <std::size_t N>
+CellList hiddenCells(const std::array<std::uint8_t, N>& grid, MapGrid which) {
     CellList cells;
-    forEachCellByRows(size, [&](int index, PicturePosition p) {
+    forEachCellByRows(which, [&](int index, PicturePosition p) {
         const std::uint8_t code = grid[static_cast<std::size_t>(index)];
         if (code >= LevelCount && isGameWater(code)) {
             cells.add(p);
@@ -89,13 +92,11 @@ int distinctHeightsInUse(const RawWaterFile& view, const std::array<int, 256>& h
 // coast where only some of the four hold water agrees with either: the editor's own derived
 // 64x64 grid takes one of the four.
 void compareGrids(const RawWaterFile& view, CheckReport& report) {
-    forEachCellByRows(LowSize, [&](int index, PicturePosition p) {
-        const int a = index / LowSize;
-        const int b = index % LowSize;
+    forEachCellByRows(MapGrid::Low, [&](int index, PicturePosition p) {
         int highWater = 0;
         for (int i = 0; i < 2; ++i) {
             for (int j = 0; j < 2; ++j) {
-                const int high = HighSize * (2 * a + i) + 2 * b + j;
+                const int high = cellIndex(MapGrid::High, 2 * p.x + i, 2 * p.y + j);
                 highWater += isGameWater(view.HighRes[static_cast<std::size_t>(high)]) ? 1 : 0;
             }
         }
@@ -197,8 +198,8 @@ CheckReport checkWaterFile(const QByteArray& bytes, const QString& path) {
         }
         report.hiddenCodes.append(hidden);
     }
-    report.hiddenHigh = hiddenCells(view.HighRes, HighSize);
-    report.hiddenLow = hiddenCells(view.LowRes, LowSize);
+    report.hiddenHigh = hiddenCells(view.HighRes, MapGrid::High);
+    report.hiddenLow = hiddenCells(view.LowRes, MapGrid::Low);
     report.distinctHeightsInUse = distinctHeightsInUse(view, high, low);
     for (int c = 0; c < StoredHeights; ++c) {
         if (std::isnan(view.Heights[c])) {
@@ -301,7 +302,7 @@ QJsonObject CheckReport::toJson() const {
     if (opens()) {
         QJsonObject sections;
         for (int s = 0; s < FileSectionCount; ++s) {
-            sections[QLatin1String(SectionKey[s])] = changedBytes[s];
+            sections[sectionKey(s)] = changedBytes[s];
         }
         openSave[QStringLiteral("changedBytes")] = changedByteCount();
         openSave[QStringLiteral("sections")] = sections;

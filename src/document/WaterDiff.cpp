@@ -18,9 +18,9 @@ bool sameHeight(float a, float b) {
 template <std::size_t N>
 GridDifference compareGrid(const std::array<std::uint8_t, N>& a, const RawWaterFile& viewA,
                            const std::array<std::uint8_t, N>& b, const RawWaterFile& viewB,
-                           int size) {
+                           MapGrid grid) {
     GridDifference diff;
-    forEachCellByRows(size, [&](int index, PicturePosition p) {
+    forEachCellByRows(grid, [&](int index, PicturePosition p) {
         const std::uint8_t ca = a[static_cast<std::size_t>(index)];
         const std::uint8_t cb = b[static_cast<std::size_t>(index)];
         const bool waterA = isGameWater(ca);
@@ -96,8 +96,8 @@ DiffReport diffWaterFiles(const QByteArray& a, const QString& pathA, const QByte
             report.extents.append({c, viewA.Extents[c], viewB.Extents[c]});
         }
     }
-    report.high = compareGrid(viewA.HighRes, viewA, viewB.HighRes, viewB, HighSize);
-    report.low = compareGrid(viewA.LowRes, viewA, viewB.LowRes, viewB, LowSize);
+    report.high = compareGrid(viewA.HighRes, viewA, viewB.HighRes, viewB, MapGrid::High);
+    report.low = compareGrid(viewA.LowRes, viewA, viewB.LowRes, viewB, MapGrid::Low);
     return report;
 }
 

@@ -644,13 +644,13 @@ std::optional<std::uint8_t> TForm1::codeUnder(const GridPicture* view, int x, in
     if (!map_.MapLoaded) {
         return std::nullopt;
     }
-    const bool high = view == ui->Img128;
-    const int size = high ? HighSize : LowSize;
+    const MapGrid grid = view == ui->Img128 ? MapGrid::High : MapGrid::Low;
+    const int size = gridSize(grid);
     if (x < 0 || y < 0 || x >= size || y >= size) {
         // A button pressed on the picture and held or released off it: no cell there.
         return std::nullopt;
     }
-    return high ? map_.HighRes[highCellOf(x, y)] : map_.LowRes[lowCellOf(x, y)];
+    return map_.cell(grid, x, y);
 }
 
 void TForm1::readOut(const GridPicture* view, int x, int y) {
@@ -659,7 +659,7 @@ void TForm1::readOut(const GridPicture* view, int x, int y) {
         return;
     }
     const std::uint8_t code = *under;
-    ui->lblPos->setText(QStringLiteral("%1; %2").arg(x).arg(y));
+    ui->lblPos->setText(positionText({x, y}));
     ui->lblLevel->setText(code >= LevelCount
                               ? QStringLiteral("(none)")
                               : formatHeight(map_.Levels[code], HeightPattern::Field, separator_));

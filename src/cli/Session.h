@@ -1,0 +1,62 @@
+#pragma once
+
+#include "cli/Commands.h"
+#include "document/NoWindow.h"
+#include "document/WaterMap.h"
+
+#include <QTextStream>
+#include <functional>
+#include <memory>
+
+namespace kelvarin {
+
+/// One command line being carried out on a map of its own.
+class Session {
+public:
+    Session(const CommandLine& line, QTextStream& out, QTextStream& err, const CliPipes& pipes);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    /// Runs the command's row of the table.
+    CliExit run();
+
+    // What the commands do, one for each row of the table (paint serves paint and fill).
+    CliExit help();
+    CliExit completion();
+    CliExit newMap();
+    CliExit info();
+    CliExit check();
+    CliExit diff();
+    CliExit render();
+    CliExit pack();
+    CliExit setHeight();
+    CliExit clear();
+    CliExit derive();
+    CliExit paint();
+    CliExit exportPicture();
+    CliExit importPicture();
+
+private:
+    QString argument(const char* slot) const { return line_.argument(slot)->text; }
+    bool given(const char* option) const { return line_.option(option) != nullptr; }
+    MapGrid grid() const { return line_.argument("high|low")->grid; }
+
+    QByteArray readBytes(const QString& word);
+    void writeBytes(const QString& word, const QByteArray& bytes);
+    void openMap(const QString& word);
+    void saveMap();
+    CliExit forEachFile(const std::function<CliExit(const QString&)>& handle);
+    /// Opens FILE, runs the operation on the map and saves it as the command says.
+    CliExit edit(const std::function<void()>& operation);
+
+    const CommandLine& line_;
+    QTextStream& out_;
+    QTextStream& err_;
+    const CliPipes& pipes_;
+    // The map is large for the stack of a small tool; it lives on the heap here.
+    std::unique_ptr<WaterMap> map_;
+    NoWindow window_;
+};
+
+} // namespace kelvarin
