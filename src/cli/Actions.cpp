@@ -183,6 +183,18 @@ Session::Session(const CommandLine& line, QTextStream& out, QTextStream& err, co
 
 Session::~Session() = default;
 
+QString Session::argument(const char* slot) const {
+    return line_.argument(slot)->text;
+}
+
+bool Session::given(const char* option) const {
+    return line_.option(option) != nullptr;
+}
+
+MapGrid Session::grid() const {
+    return line_.argument("high|low")->grid;
+}
+
 // The whole of a file, or of standard input for "-". Failures name the file.
 QByteArray Session::readBytes(const QString& word) {
     return onFile(inputName(word), [&] {

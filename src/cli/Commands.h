@@ -15,7 +15,7 @@ namespace kelvarin {
 
 /// Exit codes of kelvarin-cli: success, a failed operation, wrong arguments, and a check or
 /// comparison that found something to report.
-enum CliExit { CliOk = 0, CliFailed = 1, CliUsage = 2, CliFindings = 3 };
+enum CliExit : int { CliOk = 0, CliFailed = 1, CliUsage = 2, CliFindings = 3 };
 
 /// Of two exit codes of files handled one after another, the one to end with: a failure
 /// before findings before success.

@@ -1,14 +1,20 @@
 #pragma once
 
-#include "cli/Commands.h"
 #include "document/NoWindow.h"
 #include "document/WaterMap.h"
 
+#include <QByteArray>
+#include <QString>
 #include <QTextStream>
 #include <functional>
 #include <memory>
 
 namespace kelvarin {
+
+// From Commands.h, which names Session in its table of commands.
+enum CliExit : int;
+struct CommandLine;
+struct CliPipes;
 
 /// One command line being carried out on a map of its own.
 class Session {
@@ -38,9 +44,9 @@ public:
     CliExit importPicture();
 
 private:
-    QString argument(const char* slot) const { return line_.argument(slot)->text; }
-    bool given(const char* option) const { return line_.option(option) != nullptr; }
-    MapGrid grid() const { return line_.argument("high|low")->grid; }
+    QString argument(const char* slot) const;
+    bool given(const char* option) const;
+    MapGrid grid() const;
 
     QByteArray readBytes(const QString& word);
     void writeBytes(const QString& word, const QByteArray& bytes);
