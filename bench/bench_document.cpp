@@ -1,7 +1,7 @@
 // The water map's hot paths: decoding a water file, packing, and a full safe save.
 #include "document/NoWindow.h"
-#include "document/SafeSave.h"
 #include "document/WaterFile.h"
+#include "files/SafeSave.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

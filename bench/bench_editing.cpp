@@ -65,13 +65,13 @@ void strokeStep(WaterMap& map, int i) {
 
 void fillHistory(MapHistory& history, WaterMap& map, int kind) {
     for (int i = 0; i < MapHistory::MaxSteps; ++i) {
-        history.begin(map);
+        const MapState before = MapState::of(map);
         if (kind == 0) {
             changeEverything(map);
         } else {
             strokeStep(map, i);
         }
-        history.commit(map, QStringLiteral("Paint"));
+        history.record(before, map, QStringLiteral("Paint"));
     }
 }
 

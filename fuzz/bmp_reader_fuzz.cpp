@@ -6,7 +6,7 @@
 // picture's top-left pixels. The same bytes are then read through the file-path entry the
 // import uses, from a file, which must give the same result as the buffer.
 
-#include "document/Error.h"
+#include "files/Error.h"
 #include "images/BmpReader.h"
 
 #include "FuzzCheck.h"

@@ -8,9 +8,9 @@
 // merges into it, which is the open's own reduction at work.) From then on the round trip changes
 // nothing, bit for bit.
 
-#include "document/Error.h"
-#include "document/SafeSave.h"
 #include "document/WaterFile.h"
+#include "files/Error.h"
+#include "files/SafeSave.h"
 
 #include "FuzzCheck.h"
 

@@ -1,4 +1,4 @@
-#include "document/Platform.h"
+#include "files/Platform.h"
 #include "window/CommandLine.h"
 #include "window/TForm1.h"
 

@@ -1,15 +1,16 @@
 // What each kelvarin-cli command does, once its command line has been read and checked.
 #include "cli/Commands.h"
+#include "cli/Session.h"
 
-#include "cli/HeadlessWindow.h"
-#include "document/Error.h"
 #include "document/HeightJson.h"
 #include "document/HeightText.h"
+#include "document/NoWindow.h"
 #include "document/Painting.h"
-#include "document/SafeSave.h"
 #include "document/WaterCheck.h"
 #include "document/WaterDiff.h"
 #include "document/WaterFile.h"
+#include "files/Error.h"
+#include "files/SafeSave.h"
 #include "images/BmpReader.h"
 #include "images/BmpWriter.h"
 #include "images/MapImages.h"
@@ -157,40 +158,43 @@ QByteArray encodePng(const QImage& picture) {
     return bytes;
 }
 
-/// One command line being carried out on a map of its own.
-class Session {
-public:
-    Session(const CommandLine& line, QTextStream& out, QTextStream& err, const CliPipes& pipes)
-        : line_(line), out_(out), err_(err), pipes_(pipes), map_(std::make_unique<WaterMap>()),
-          window_(*map_, err) {}
+/// The window operations for the command line: dialogs answer with the paths given as
+/// arguments, the save question answers Yes, messages go to the error stream (after
+/// "kelvarin-cli: "), and the pictures are drawn with the editor's renderer so that exports
+/// write what the editor would.
+void showOnCommandLine(NoWindow& window, const WaterMap& map, QTextStream& messages) {
+    window.drawPictures = [&map](QImage& high, QImage& low) {
+        if (!map.MapLoaded) {
+            return;
+        }
+        high = renderHighRes(map);
+        low = renderLowRes(map);
+    };
+    window.takeMessage = [&messages](const QString& text) {
+        messages << "kelvarin-cli: " << text << Qt::endl;
+    };
+}
 
-    CliExit run();
+} // namespace
 
-private:
-    QString argument(const char* slot) const { return line_.argument(slot)->text; }
-    bool given(const char* option) const { return line_.option(option) != nullptr; }
-    MapGrid grid() const { return line_.argument("high|low")->grid; }
+Session::Session(const CommandLine& line, QTextStream& out, QTextStream& err, const CliPipes& pipes)
+    : line_(line), out_(out), err_(err), pipes_(pipes), map_(std::make_unique<WaterMap>()) {
+    showOnCommandLine(window_, *map_, err);
+}
 
-    BoundedRead readWater(const QString& word);
-    QByteArray readPicture(const QString& word);
-    QIODevice& input() const;
-    void writeBytes(const QString& word, const QByteArray& bytes);
-    void openMap(const QString& word);
-    void saveMap();
-    CliExit forEachFile(const std::function<CliExit(const QString&)>& handle);
-    CliExit paint();
-    CliExit render();
-    CliExit exportPicture();
-    CliExit importPicture();
+Session::~Session() = default;
 
-    const CommandLine& line_;
-    QTextStream& out_;
-    QTextStream& err_;
-    const CliPipes& pipes_;
-    // The map is large for the stack of a small tool; it lives on the heap here.
-    std::unique_ptr<WaterMap> map_;
-    HeadlessWindow window_;
-};
+QString Session::argument(const char* slot) const {
+    return line_.argument(slot)->text;
+}
+
+bool Session::given(const char* option) const {
+    return line_.option(option) != nullptr;
+}
+
+MapGrid Session::grid() const {
+    return line_.argument("high|low")->grid;
+}
 
 // The start of a water file, or of standard input for "-": its layout and one byte more, to
 // know whether it goes on. Failures name the file.
@@ -370,90 +374,99 @@ CliExit Session::importPicture() {
 }
 
 CliExit Session::run() {
-    const QString command = QLatin1String(line_.command->name);
-    const bool json = given("json");
-    if (command == QLatin1String("help")) {
-        const CliValue* topic = line_.argument("COMMAND");
-        out_ << (topic ? commandUsage(*findCommand(topic->text)) : cliUsage());
-        return CliOk;
-    }
-    if (command == QLatin1String("completion")) {
-        out_ << bashCompletion();
-        return CliOk;
-    }
-    if (command == QLatin1String("new")) {
-        map_->NewMap(window_);
-        saveMap();
-        return CliOk;
-    }
-    if (command == QLatin1String("info")) {
-        bool first = true;
-        return forEachFile([&](const QString& file) {
-            openMap(file);
-            out_ << (first || json ? "" : "\n");
-            first = false;
-            printInfo(*map_, json, out_);
-            return CliOk;
-        });
-    }
-    if (command == QLatin1String("check")) {
-        bool first = true;
-        return forEachFile([&](const QString& file) {
-            const BoundedRead read = readWater(file);
-            const CheckReport report = onFile(inputName(file), [&] {
-                return checkWaterFile(read.bytes, inputName(file), read.size);
-            });
-            if (json) {
-                out_ << QJsonDocument(report.toJson()).toJson(QJsonDocument::Compact) << '\n';
-            } else {
-                out_ << (first ? "" : "\n") << report.toText();
-            }
-            first = false;
-            return report.hasFindings() ? CliFindings : CliOk;
-        });
-    }
-    if (command == QLatin1String("diff")) {
-        const QString a = argument("A");
-        const QString b = argument("B");
-        const QByteArray bytesA = readWater(a).bytes;
-        const QByteArray bytesB = readWater(b).bytes;
-        // A refusal names the file whose bytes are too short.
-        const DiffReport report = onFile(
-            QString(), [&] { return diffWaterFiles(bytesA, inputName(a), bytesB, inputName(b)); });
-        if (json) {
-            out_ << QJsonDocument(report.toJson()).toJson(QJsonDocument::Compact) << '\n';
-        } else {
-            out_ << report.toText();
-        }
-        return report.sameWater() ? CliOk : CliFindings;
-    }
-    if (command == QLatin1String("render")) {
-        return render();
-    }
-    if (command == QLatin1String("paint") || command == QLatin1String("fill")) {
-        return paint();
-    }
-    if (command == QLatin1String("export")) {
-        return exportPicture();
-    }
-    if (command == QLatin1String("import")) {
-        return importPicture();
-    }
+    return line_.command->run(*this);
+}
 
-    openMap(argument("FILE"));
-    const CliValue* level = line_.argument("LEVEL");
-    if (command == QLatin1String("set-height")) {
-        map_->SetLevelHeight(static_cast<int>(level->whole) - 1, line_.argument("HEIGHT")->height);
-    } else if (command == QLatin1String("clear")) {
-        map_->ClearLevel(static_cast<int>(level->whole) - 1, window_);
-    } else if (command == QLatin1String("derive")) {
-        map_->DeriveLowRes(window_);
-    }
+CliExit Session::help() {
+    const CliValue* topic = line_.argument("COMMAND");
+    out_ << (topic ? commandUsage(*findCommand(topic->text)) : cliUsage());
+    return CliOk;
+}
+
+CliExit Session::completion() {
+    out_ << bashCompletion();
+    return CliOk;
+}
+
+CliExit Session::newMap() {
+    map_->NewMap(window_);
     saveMap();
     return CliOk;
 }
 
-} // namespace
+CliExit Session::info() {
+    const bool json = given("json");
+    bool first = true;
+    return forEachFile([&](const QString& file) {
+        openMap(file);
+        out_ << (first || json ? "" : "\n");
+        first = false;
+        printInfo(*map_, json, out_);
+        return CliOk;
+    });
+}
+
+CliExit Session::check() {
+    const bool json = given("json");
+    bool first = true;
+    return forEachFile([&](const QString& file) {
+        const BoundedRead read = readWater(file);
+        const CheckReport report = onFile(inputName(file), [&] {
+            return checkWaterFile(read.bytes, inputName(file), read.size);
+        });
+        if (json) {
+            out_ << QJsonDocument(report.toJson()).toJson(QJsonDocument::Compact) << '\n';
+        } else {
+            out_ << (first ? "" : "\n") << report.toText();
+        }
+        first = false;
+        return report.hasFindings() ? CliFindings : CliOk;
+    });
+}
+
+CliExit Session::diff() {
+    const QString a = argument("A");
+    const QString b = argument("B");
+    const QByteArray bytesA = readWater(a).bytes;
+    const QByteArray bytesB = readWater(b).bytes;
+    // A refusal names the file whose bytes are too short.
+    const DiffReport report = onFile(
+        QString(), [&] { return diffWaterFiles(bytesA, inputName(a), bytesB, inputName(b)); });
+    if (given("json")) {
+        out_ << QJsonDocument(report.toJson()).toJson(QJsonDocument::Compact) << '\n';
+    } else {
+        out_ << report.toText();
+    }
+    return report.sameWater() ? CliOk : CliFindings;
+}
+
+CliExit Session::edit(const std::function<void()>& operation) {
+    openMap(argument("FILE"));
+    operation();
+    saveMap();
+    return CliOk;
+}
+
+CliExit Session::pack() {
+    return edit([] {});
+}
+
+CliExit Session::setHeight() {
+    return edit([this] {
+        map_->SetLevelHeight(static_cast<int>(line_.argument("LEVEL")->whole) - 1,
+                             line_.argument("HEIGHT")->height);
+    });
+}
+
+CliExit Session::clear() {
+    return edit([this] {
+        map_->ClearLevel(static_cast<int>(line_.argument("LEVEL")->whole) - 1, window_);
+    });
+}
+
+CliExit Session::derive() {
+    return edit([this] { map_->DeriveLowRes(window_); });
+}
 
 int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err,
            const CliPipes& pipes) {

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/Session.h"
 #include "document/HeightText.h"
 
 #include <algorithm>
@@ -38,12 +39,17 @@ const SlotSpec paintLevelSlot{ArgKind::PaintLevel, "LEVEL"};
 
 const std::vector<CommandSpec>& cliCommands() {
     static const std::vector<CommandSpec> commands = {
-        {"new", {{ArgKind::Out, "OUT"}}, {}, "Start an empty map and save it to OUT."},
+        {"new",
+         {{ArgKind::Out, "OUT"}},
+         {},
+         "Start an empty map and save it to OUT.",
+         [](Session& s) { return s.newMap(); }},
         {"info",
          {{ArgKind::File, "FILE", Arity::Variadic}},
          {"json"},
          "Open each FILE and print its levels as the editor\n"
-         "shows them: height, cells in each grid, dry cells."},
+         "shows them: height, cells in each grid, dry cells.",
+         [](Session& s) { return s.info(); }},
         {"check",
          {{ArgKind::File, "FILE", Arity::Variadic}},
          {"json"},
@@ -51,28 +57,41 @@ const std::vector<CommandSpec>& cliCommands() {
          "editor doesn't show: header word, extents, codes 15\n"
          "to 47, more than 15 heights, heights that are not\n"
          "numbers, grids that disagree, and what an open and\n"
-         "save would change. Exit 3 when anything is reported."},
+         "save would change. Exit 3 when anything is reported.",
+         [](Session& s) { return s.check(); }},
         {"diff",
          {{ArgKind::File, "A"}, {ArgKind::File, "B"}},
          {"json"},
          "Compare two water files as the game reads them:\n"
          "header word, stored heights, extents and the cells\n"
-         "of each grid. Exit 3 when the water differs."},
+         "of each grid. Exit 3 when the water differs.",
+         [](Session& s) { return s.diff(); }},
         {"render",
          {fileSlot, gridSlot, {ArgKind::Out, "OUT"}},
          {"scale", "grid", "background"},
          "Write the grid's picture as PNG, each cell N by N\n"
-         "pixels, in the editor's colours."},
-        {"pack", {fileSlot}, {"output"}, "Open FILE and save it (which packs the levels)."},
+         "pixels, in the editor's colours.",
+         [](Session& s) { return s.render(); }},
+        {"pack",
+         {fileSlot},
+         {"output"},
+         "Open FILE and save it (which packs the levels).",
+         [](Session& s) { return s.pack(); }},
         {"set-height",
          {fileSlot, levelSlot, {ArgKind::Height, "HEIGHT"}},
          {"output"},
-         "Give LEVEL the height HEIGHT, then save."},
-        {"clear", {fileSlot, levelSlot}, {"output"}, "Make every cell of LEVEL dry, then save."},
+         "Give LEVEL the height HEIGHT, then save.",
+         [](Session& s) { return s.setHeight(); }},
+        {"clear",
+         {fileSlot, levelSlot},
+         {"output"},
+         "Make every cell of LEVEL dry, then save.",
+         [](Session& s) { return s.clear(); }},
         {"derive",
          {fileSlot},
          {"output"},
-         "Derive the 64x64 grid from the 128x128 grid, then save."},
+         "Derive the 64x64 grid from the 128x128 grid, then save.",
+         [](Session& s) { return s.derive(); }},
         {"paint",
          {fileSlot,
           gridSlot,
@@ -84,7 +103,8 @@ const std::vector<CommandSpec>& cliCommands() {
          {"both", "height", "output"},
          "Paint LEVEL (1 to 15, or dry) into every cell of the\n"
          "rectangle from X1 Y1 to X2 Y2, both included (one\n"
-         "cell without X2 Y2), then save."},
+         "cell without X2 Y2), then save.",
+         [](Session& s) { return s.paint(); }},
         {"fill",
          {fileSlot,
           gridSlot,
@@ -94,26 +114,31 @@ const std::vector<CommandSpec>& cliCommands() {
          {"both", "height", "output"},
          "Paint LEVEL (1 to 15, or dry) into the region of\n"
          "cells alike to the cell X Y (the same level, or both\n"
-         "dry) joined through edges, then save."},
+         "dry) joined through edges, then save.",
+         [](Session& s) { return s.paint(); }},
         {"export",
          {fileSlot, gridSlot, {ArgKind::Out, "PICTURE"}},
          {},
-         "Write the 128x128 (high) or 64x64 (low) grid as a 4-bit\nBMP picture."},
+         "Write the 128x128 (high) or 64x64 (low) grid as a 4-bit\nBMP picture.",
+         [](Session& s) { return s.exportPicture(); }},
         {"import",
          {fileSlot, gridSlot, {ArgKind::Picture, "PICTURE"}},
          {"seed", "output"},
          "Replace the grid from a BMP picture: each level colour\n"
          "becomes a new level with a provisional height from 1.0\n"
-         "to 1.999 (--seed N makes them repeatable), then save."},
+         "to 1.999 (--seed N makes them repeatable), then save.",
+         [](Session& s) { return s.importPicture(); }},
         {"help",
          {{ArgKind::Command, "COMMAND", Arity::Optional}},
          {},
-         "Show the help of COMMAND, or this overview."},
+         "Show the help of COMMAND, or this overview.",
+         [](Session& s) { return s.help(); }},
         {"completion",
          {{ArgKind::Shell, "SHELL"}},
          {},
          "Print the completion script for SHELL (bash), for\n"
-         "example: source <(kelvarin-cli completion bash)"},
+         "example: source <(kelvarin-cli completion bash)",
+         [](Session& s) { return s.completion(); }},
     };
     return commands;
 }

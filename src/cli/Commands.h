@@ -15,7 +15,7 @@ namespace kelvarin {
 
 /// Exit codes of kelvarin-cli: success, a failed operation, wrong arguments, and a check or
 /// comparison that found something to report.
-enum CliExit { CliOk = 0, CliFailed = 1, CliUsage = 2, CliFindings = 3 };
+enum CliExit : int { CliOk = 0, CliFailed = 1, CliUsage = 2, CliFindings = 3 };
 
 /// Of two exit codes of files handled one after another, the one to end with: a failure
 /// before findings before success.
@@ -66,18 +66,21 @@ struct OptionSpec {
     const char* help;
 };
 
+class Session;
+
 /// One command: its name, its positional slots in order, the options it allows (by long
-/// name) and what it does, for the help.
+/// name), what it does, for the help, and the action that does it on a session.
 struct CommandSpec {
     const char* name;
     std::vector<SlotSpec> args;
     std::vector<const char*> options;
     const char* help;
+    CliExit (*run)(Session& session);
 };
 
 /// The commands and options kelvarin-cli knows. Adding a command is adding a row to the table
-/// in Commands.cpp and its action in Actions.cpp; the parser, the help and the completion
-/// follow the table.
+/// in Commands.cpp, with its action in Session; the parser, the help, the completion and the
+/// dispatch follow the table.
 const std::vector<CommandSpec>& cliCommands();
 const std::vector<OptionSpec>& cliOptions();
 /// The command of that name, or null.

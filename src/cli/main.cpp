@@ -1,5 +1,5 @@
 #include "cli/Commands.h"
-#include "document/Platform.h"
+#include "files/Platform.h"
 
 #include <QCoreApplication>
 #include <QFile>

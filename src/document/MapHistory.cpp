@@ -69,10 +69,7 @@ void swapRuns(std::vector<std::uint8_t>& runs, std::array<std::uint8_t, N>& grid
 
 MapState MapState::of(const WaterMap& map) {
     MapState state;
-    state.Levels = map.Levels;
-    state.LowRes = map.LowRes;
-    state.HighRes = map.HighRes;
-    state.KeptHeights = map.KeptHeights;
+    static_cast<MapData&>(state) = map;
     return state;
 }
 
@@ -83,22 +80,6 @@ bool MapState::sameAs(const WaterMap& map) const {
 
 MapHistory::MapHistory() = default;
 MapHistory::~MapHistory() = default;
-
-void MapHistory::begin(const WaterMap& map) {
-    pending_ = std::make_unique<MapState>(MapState::of(map));
-}
-
-bool MapHistory::commit(const WaterMap& map, const QString& name) {
-    if (!pending_) {
-        return false;
-    }
-    const std::unique_ptr<MapState> before = std::move(pending_);
-    return record(*before, map, name);
-}
-
-void MapHistory::cancel() {
-    pending_.reset();
-}
 
 bool MapHistory::record(const MapState& before, const WaterMap& after, const QString& name) {
     if (before.sameAs(after)) {
@@ -156,11 +137,10 @@ QString MapHistory::redoName() const {
 void MapHistory::clear() {
     steps_.clear();
     done_ = 0;
-    pending_.reset();
 }
 
 std::size_t MapHistory::memoryBytes() const {
-    std::size_t bytes = pending_ ? sizeof(MapState) : 0;
+    std::size_t bytes = 0;
     for (const Step& step : steps_) {
         bytes += sizeof(Step) + step.lowRuns.capacity() + step.highRuns.capacity() +
                  static_cast<std::size_t>(step.name.capacity()) * sizeof(QChar);

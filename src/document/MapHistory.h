@@ -14,12 +14,7 @@ namespace kelvarin {
 /// The part of a water map that undo and redo put back: the heights, both grids and the heights
 /// kept for codes 15 to 47. The file name, the extents block and the loaded flag are not part of
 /// it: they belong to the file, not to an edit.
-struct MapState {
-    std::array<float, LevelCount> Levels{};
-    std::array<std::uint8_t, LowCells> LowRes{};
-    std::array<std::uint8_t, HighCells> HighRes{};
-    std::array<float, KeptCodeCount> KeptHeights{};
-
+struct MapState : MapData {
     static MapState of(const WaterMap& map);
     /// Equal bit for bit (so -0.0 and +0.0 differ: a height typed as -0 is a change).
     bool sameAs(const WaterMap& map) const;
@@ -28,7 +23,8 @@ struct MapState {
 /// The undo history of a water map: a bounded list of named steps with a cursor.
 ///
 /// A step is recorded around an operation that the map's own code runs unaware of it: take the
-/// state before (begin() or a MapState), run the operation, then commit() with the step's name.
+/// state before (a MapState, or a ScopedMapStep), run the operation, then record() the step
+/// with its name.
 /// An operation that changed nothing records no step. A new step drops the steps that undo
 /// had taken back; beyond MaxSteps the oldest step drops out.
 ///
@@ -44,15 +40,6 @@ public:
     ~MapHistory();
     MapHistory(const MapHistory&) = delete;
     MapHistory& operator=(const MapHistory&) = delete;
-
-    /// Takes the state before an operation; a begun step not yet committed is replaced.
-    void begin(const WaterMap& map);
-    /// Records the step begun last as changing the map to its present state. Returns whether a
-    /// step was recorded: false without a begun step, or when the map is as it was.
-    bool commit(const WaterMap& map, const QString& name);
-    /// Forgets the begun step.
-    void cancel();
-    bool isBegun() const { return pending_ != nullptr; }
 
     /// Records a step from a state taken earlier to the map's present state; false when equal.
     bool record(const MapState& before, const WaterMap& after, const QString& name);
@@ -70,11 +57,11 @@ public:
     /// Steps recorded, done or undone.
     int stepCount() const { return static_cast<int>(steps_.size()); }
 
-    /// Forgets every step and the begun one: a fresh history for a newly opened or new map.
+    /// Forgets every step: a fresh history for a newly opened or new map.
     void clear();
 
-    /// Bytes the history holds on the heap for its steps and the begun state (names included,
-    /// allocator overhead not).
+    /// Bytes the history holds on the heap for its steps (names included, allocator overhead
+    /// not).
     std::size_t memoryBytes() const;
 
 private:
@@ -92,13 +79,11 @@ private:
 
     std::deque<Step> steps_;
     std::size_t done_ = 0; ///< steps_[0, done_) are done, the rest undone
-    std::unique_ptr<MapState> pending_;
 };
 
 /// Records one step around a scope: the state is taken on construction and the step committed
 /// when the scope ends, also when it ends by an exception (an import stopped part-way is a step
-/// too). commitNow() commits earlier and returns whether a step was recorded. Independent of
-/// MapHistory::begin().
+/// too). commitNow() commits earlier and returns whether a step was recorded.
 class ScopedMapStep {
 public:
     ScopedMapStep(MapHistory& history, const WaterMap& map, QString name);

@@ -2,28 +2,50 @@
 
 #include "document/WindowOps.h"
 
+#include <QImage>
+#include <functional>
+
 namespace kelvarin {
 
-/// A window that shows nothing: for running the map's operations (packing, a save's encoding)
-/// where no one looks, as the file check and the benchmarks do. The open dialog is cancelled;
-/// the picture dialogs answer with `picturePath` (cancelled while it is empty).
+/// A window that shows nothing: for running the map's operations where no one looks, as the
+/// file check, the command-line tool, tests and the benchmarks do. The dialogs answer with the
+/// paths set here (cancelled while a path is empty) and the save question with Yes. What a
+/// redraw draws and where a message goes is up to the user of the window: by default nothing
+/// is drawn and messages are dropped.
 class NoWindow : public WindowOps {
 public:
-    std::optional<QString> picturePath;
+    std::optional<QString> openPath;    ///< what the open dialog "chooses"
+    std::optional<QString> picturePath; ///< what the picture dialogs "choose"
+    /// Draws the 128x128 and the 64x64 picture on each redraw; they are held until the next.
+    std::function<void(QImage& high, QImage& low)> drawPictures;
+    /// Takes each simple message.
+    std::function<void(const QString& text)> takeMessage;
 
     void selectLevel(int) override {}
     void showHeight(int) override {}
     void repaintLevelList() override {}
-    void redrawMaps() override {}
-    QImage heldPicture(bool) const override { return {}; }
+    void redrawMaps() override {
+        if (drawPictures) {
+            drawPictures(high_, low_);
+        }
+    }
+    QImage heldPicture(bool highRes) const override { return highRes ? high_ : low_; }
     void SetEditing(bool) override {}
-    std::optional<QString> runOpenDialog() override { return std::nullopt; }
+    std::optional<QString> runOpenDialog() override { return openPath; }
     std::optional<QString> runOpenPicDialog() override { return picturePath; }
     std::optional<QString> runSavePicDialog() override { return picturePath; }
     void setPictureDialogsFolder(const QString&) override {}
     void setSavePicFileName(const QString&) override {}
     bool confirmSave(const QString&) override { return true; }
-    void showMessage(const QString&) override {}
+    void showMessage(const QString& text) override {
+        if (takeMessage) {
+            takeMessage(text);
+        }
+    }
+
+private:
+    QImage high_;
+    QImage low_;
 };
 
 } // namespace kelvarin

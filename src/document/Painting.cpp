@@ -39,7 +39,7 @@ public:
     /// Paints the cell at picture position (x, y) of the target grid, which must lie inside it.
     void paint(int x, int y) {
         if (high_) {
-            set(map_.HighRes[static_cast<std::size_t>(highCellOf(x, y))], highBounds_, x, y);
+            set(map_.cell(MapGrid::High, x, y), highBounds_, x, y);
             if (both_) {
                 paintLow(x / 2, y / 2);
             }
@@ -51,9 +51,7 @@ public:
     PaintChange change() const { return {highBounds_.rect(), lowBounds_.rect()}; }
 
 private:
-    void paintLow(int x, int y) {
-        set(map_.LowRes[static_cast<std::size_t>(lowCellOf(x, y))], lowBounds_, x, y);
-    }
+    void paintLow(int x, int y) { set(map_.cell(MapGrid::Low, x, y), lowBounds_, x, y); }
     void set(std::uint8_t& cell, Bounds& bounds, int x, int y) {
         if (cell != code_) {
             cell = code_;
@@ -138,10 +136,7 @@ PaintChange fillRegion(WaterMap& map, const PaintTarget& target, QPoint cell) {
     if (cell.x() < 0 || cell.y() < 0 || cell.x() >= side || cell.y() >= side) {
         return {};
     }
-    const std::uint8_t* grid =
-        target.grid == MapGrid::High ? map.HighRes.data() : map.LowRes.data();
-    const std::uint8_t seed = grid[target.grid == MapGrid::High ? highCellOf(cell.x(), cell.y())
-                                                                : lowCellOf(cell.x(), cell.y())];
+    const std::uint8_t seed = map.cell(target.grid, cell.x(), cell.y());
 
     // A breadth-first walk by picture position (index y * side + x). Each cell is painted when
     // it is first reached; the cells not yet reached still hold their old codes, so the region
@@ -153,8 +148,8 @@ PaintChange fillRegion(WaterMap& map, const PaintTarget& target, QPoint cell) {
     Painter painter(map, target);
     const auto visit = [&](int x, int y) {
         const int index = y * side + x;
-        const int at = target.grid == MapGrid::High ? highCellOf(x, y) : lowCellOf(x, y);
-        if (!seen[static_cast<std::size_t>(index)] && cellsAlike(grid[at], seed)) {
+        if (!seen[static_cast<std::size_t>(index)] &&
+            cellsAlike(map.cell(target.grid, x, y), seed)) {
             seen[static_cast<std::size_t>(index)] = 1;
             queue.push_back(index);
             painter.paint(x, y);

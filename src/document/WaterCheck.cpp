@@ -1,10 +1,10 @@
 #include "document/WaterCheck.h"
 
-#include "document/Error.h"
 #include "document/HeightJson.h"
 #include "document/HeightText.h"
 #include "document/NoWindow.h"
 #include "document/WaterFile.h"
+#include "files/Error.h"
 
 #include <QJsonArray>
 #include <QStringList>
@@ -17,11 +17,13 @@ namespace kelvarin {
 
 namespace {
 
-// The file's byte ranges, by FileSection (Trailing ends at the file's end).
-constexpr std::array<int, FileSectionCount> SectionStart = {0, 4, 196, 964, 5060, WaterFileSize};
+// The name of a section in the JSON report: the layout's, and "trailing" past it.
+QLatin1String sectionKey(int section) {
+    return QLatin1String(section < static_cast<int>(WaterLayout.size())
+                             ? WaterLayout[static_cast<std::size_t>(section)].name
+                             : "trailing");
+}
 
-const std::array<const char*, FileSectionCount> SectionKey = {"header", "heights", "extents",
-                                                              "lowRes", "highRes", "trailing"};
 const std::array<const char*, FileSectionCount> SectionName = {"header word",   "stored heights",
                                                                "extents block", "64x64 grid",
                                                                "128x128 grid",  "past the layout"};
@@ -33,7 +35,7 @@ changedBytes(const QByteArray& file, std::optional<qint64> fileSize, const QByte
     std::array<qint64, FileSectionCount> changed{};
     int section = 0;
     for (int i = 0; i < WaterFileSize; ++i) {
-        while (section + 1 < FileSectionCount && i >= SectionStart[section + 1]) {
+        while (i >= WaterLayout[static_cast<std::size_t>(section)].end()) {
             ++section;
         }
         if (file[i] != saved[i]) {
@@ -63,9 +65,10 @@ std::array<int, 256> cellsPerCode(const std::array<std::uint8_t, N>& grid) {
 }
 
 // Cells of a grid with codes 15 to 47.
-template <std::size_t N> CellList hiddenCells(const std::array<std::uint8_t, N>& grid, int size) {
+template <std::size_t N>
+CellList hiddenCells(const std::array<std::uint8_t, N>& grid, MapGrid which) {
     CellList cells;
-    forEachCellByRows(size, [&](int index, PicturePosition p) {
+    forEachCellByRows(which, [&](int index, PicturePosition p) {
         const std::uint8_t code = grid[static_cast<std::size_t>(index)];
         if (code >= LevelCount && isGameWater(code)) {
             cells.add(p);
@@ -74,7 +77,7 @@ template <std::size_t N> CellList hiddenCells(const std::array<std::uint8_t, N>&
     return cells;
 }
 
-int distinctHeightsInUse(const GameView& view, const std::array<int, 256>& high,
+int distinctHeightsInUse(const RawWaterFile& view, const std::array<int, 256>& high,
                          const std::array<int, 256>& low) {
     QList<float> distinct;
     for (int c = 0; c < StoredHeights; ++c) {
@@ -89,14 +92,12 @@ int distinctHeightsInUse(const GameView& view, const std::array<int, 256>& high,
 // A 64x64 cell and its four 128x128 cells disagree when all four say the opposite of it. A
 // coast where only some of the four hold water agrees with either: the editor's own derived
 // 64x64 grid takes one of the four.
-void compareGrids(const GameView& view, CheckReport& report) {
-    forEachCellByRows(LowSize, [&](int index, PicturePosition p) {
-        const int a = index / LowSize;
-        const int b = index % LowSize;
+void compareGrids(const RawWaterFile& view, CheckReport& report) {
+    forEachCellByRows(MapGrid::Low, [&](int index, PicturePosition p) {
         int highWater = 0;
         for (int i = 0; i < 2; ++i) {
             for (int j = 0; j < 2; ++j) {
-                const int high = HighSize * (2 * a + i) + 2 * b + j;
+                const int high = cellIndex(MapGrid::High, 2 * p.x + i, 2 * p.y + j);
                 highWater += isGameWater(view.HighRes[static_cast<std::size_t>(high)]) ? 1 : 0;
             }
         }
@@ -166,7 +167,7 @@ CheckReport checkWaterFile(const QByteArray& bytes, const QString& path) {
 
 CheckReport checkWaterFile(const QByteArray& bytes, const QString& path,
                            std::optional<qint64> fileSize) {
-    const GameView view = readGameView(bytes, path);
+    const RawWaterFile view = readRawWaterFile(bytes, path);
     CheckReport report;
     report.path = path;
     report.fileSize = fileSize;
@@ -203,8 +204,8 @@ CheckReport checkWaterFile(const QByteArray& bytes, const QString& path,
         }
         report.hiddenCodes.append(hidden);
     }
-    report.hiddenHigh = hiddenCells(view.HighRes, HighSize);
-    report.hiddenLow = hiddenCells(view.LowRes, LowSize);
+    report.hiddenHigh = hiddenCells(view.HighRes, MapGrid::High);
+    report.hiddenLow = hiddenCells(view.LowRes, MapGrid::Low);
     report.distinctHeightsInUse = distinctHeightsInUse(view, high, low);
     for (int c = 0; c < StoredHeights; ++c) {
         if (std::isnan(view.Heights[c])) {
@@ -316,9 +317,9 @@ QJsonObject CheckReport::toJson() const {
             return fileSize ? QJsonValue(static_cast<double>(n)) : QJsonValue(QJsonValue::Null);
         };
         for (int s = 0; s < FileSectionCount; ++s) {
-            sections[QLatin1String(SectionKey[s])] = s == static_cast<int>(FileSection::Trailing)
-                                                         ? known(changedBytes[s])
-                                                         : QJsonValue(double(changedBytes[s]));
+            sections[sectionKey(s)] = s == static_cast<int>(FileSection::Trailing)
+                                          ? known(changedBytes[s])
+                                          : QJsonValue(double(changedBytes[s]));
         }
         openSave[QStringLiteral("changedBytes")] = known(changedByteCount());
         openSave[QStringLiteral("sections")] = sections;

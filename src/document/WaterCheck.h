@@ -1,6 +1,7 @@
 #pragma once
 
-#include "document/GameView.h"
+#include "document/RawWaterFile.h"
+#include "document/WaterLayout.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -41,10 +42,6 @@ struct NotANumber {
     int cellsHigh = 0;
     int cellsLow = 0;
 };
-
-/// The sections of the water file, in file order, then the bytes past its end.
-enum class FileSection { Header, Heights, Extents, LowRes, HighRes, Trailing };
-inline constexpr int FileSectionCount = 6;
 
 /// What the game reads in a water file that the editor doesn't show, and what an open followed
 /// by a save would change: the analysis behind `kelvarin-cli check`.

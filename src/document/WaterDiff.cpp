@@ -16,10 +16,11 @@ bool sameHeight(float a, float b) {
 }
 
 template <std::size_t N>
-GridDifference compareGrid(const std::array<std::uint8_t, N>& a, const GameView& viewA,
-                           const std::array<std::uint8_t, N>& b, const GameView& viewB, int size) {
+GridDifference compareGrid(const std::array<std::uint8_t, N>& a, const RawWaterFile& viewA,
+                           const std::array<std::uint8_t, N>& b, const RawWaterFile& viewB,
+                           MapGrid grid) {
     GridDifference diff;
-    forEachCellByRows(size, [&](int index, PicturePosition p) {
+    forEachCellByRows(grid, [&](int index, PicturePosition p) {
         const std::uint8_t ca = a[static_cast<std::size_t>(index)];
         const std::uint8_t cb = b[static_cast<std::size_t>(index)];
         const bool waterA = isGameWater(ca);
@@ -77,8 +78,8 @@ QJsonObject boundsJson(const QRect& r) {
 
 DiffReport diffWaterFiles(const QByteArray& a, const QString& pathA, const QByteArray& b,
                           const QString& pathB) {
-    const GameView viewA = readGameView(a, pathA);
-    const GameView viewB = readGameView(b, pathB);
+    const RawWaterFile viewA = readRawWaterFile(a, pathA);
+    const RawWaterFile viewB = readRawWaterFile(b, pathB);
     DiffReport report;
     report.pathA = pathA;
     report.pathB = pathB;
@@ -95,8 +96,8 @@ DiffReport diffWaterFiles(const QByteArray& a, const QString& pathA, const QByte
             report.extents.append({c, viewA.Extents[c], viewB.Extents[c]});
         }
     }
-    report.high = compareGrid(viewA.HighRes, viewA, viewB.HighRes, viewB, HighSize);
-    report.low = compareGrid(viewA.LowRes, viewA, viewB.LowRes, viewB, LowSize);
+    report.high = compareGrid(viewA.HighRes, viewA, viewB.HighRes, viewB, MapGrid::High);
+    report.low = compareGrid(viewA.LowRes, viewA, viewB.LowRes, viewB, MapGrid::Low);
     return report;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/GameView.h"
+#include "document/RawWaterFile.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,27 +1,27 @@
 #include "document/WaterFile.h"
 
-#include "document/Error.h"
-#include "document/GameView.h"
-#include "document/SafeSave.h"
+#include "document/RawWaterFile.h"
+#include "files/Error.h"
+#include "files/SafeSave.h"
 
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace kelvarin {
 
 namespace {
 
-void appendWord(QByteArray& out, quint32 word) {
-    char bytes[4];
-    qToLittleEndian(word, bytes);
-    out.append(bytes, 4);
+void putFloat(char* at, float value) {
+    qToLittleEndian(std::bit_cast<quint32>(value), at);
 }
 
-void appendFloat(QByteArray& out, float value) {
-    appendWord(out, std::bit_cast<quint32>(value));
+// Where a section of the layout starts in a file's bytes.
+char* sectionStart(QByteArray& file, FileSection section) {
+    return file.data() + sectionOf(section).offset;
 }
 
 // Which codes 0 to 255 at least one cell of either grid holds.
@@ -50,7 +50,7 @@ std::array<LevelExtent, StoredHeights> fixedExtents() {
 
 DecodedWaterFile decodeWaterFile(const QByteArray& bytes, const QString& path) {
     // The layout as stored (too short a file is refused there); then the reduction.
-    const GameView file = readGameView(bytes, path);
+    const RawWaterFile file = readRawWaterFile(bytes, path);
     const std::array<float, StoredHeights>& stored = file.Heights;
     DecodedWaterFile out;
     out.LowRes = file.LowRes;
@@ -66,32 +66,11 @@ DecodedWaterFile decodeWaterFile(const QByteArray& bytes, const QString& path) {
     }
 
     // The distinct stored heights in the order of their first position. A height that is not
-    // a number names no cell (checked above) and takes no place in the list.
-    std::array<float, StoredHeights> distinct{};
-    int n = 0;
-    std::array<std::uint8_t, StoredHeights> position{};
-    for (int c = 0; c < StoredHeights; ++c) {
-        if (std::isnan(stored[c])) {
-            continue;
-        }
-        const auto* end = distinct.begin() + n;
-        const auto* found = std::find(distinct.cbegin(), end, stored[c]);
-        if (found == end) {
-            distinct[n++] = stored[c];
-        }
-        position[c] = static_cast<std::uint8_t>(found - distinct.cbegin());
-    }
-
-    // Renumber the cells; codes 48 to 255 stay. A position is never above its code.
-    auto renumber = [&position](auto& grid) {
-        for (auto& cell : grid) {
-            if (cell < StoredHeights) {
-                cell = position[cell];
-            }
-        }
-    };
-    renumber(out.HighRes);
-    renumber(out.LowRes);
+    // a number names no cell (checked above) and takes no place in the list. Then the cells
+    // are renumbered; codes 48 to 255 stay. A position is never above its code.
+    const HeightReduction reduction = reduceHeights(stored);
+    const auto& distinct = reduction.distinct;
+    renumberCells(out, reduction, StoredHeights);
 
     // Levels 0 to 14 keep their heights only where a cell holds them; so do the codes 15 to 47
     // that cells still hold, which the editor shows as dry but the game reads as water.
@@ -107,25 +86,30 @@ DecodedWaterFile decodeWaterFile(const QByteArray& bytes, const QString& path) {
 }
 
 QByteArray encodeWaterFile(const WaterMap& map) {
-    QByteArray out;
-    out.reserve(WaterFileSize);
-    appendWord(out, SavedHeaderWord);
-    for (float h : map.Levels) {
-        appendFloat(out, h);
+    QByteArray out(WaterFileSize, '\0');
+    qToLittleEndian<quint32>(SavedHeaderWord, sectionStart(out, FileSection::Header));
+
+    // The stored heights: the levels for codes 0 to 14, the kept heights for codes 15 to 47.
+    char* heights = sectionStart(out, FileSection::Heights);
+    for (int c = 0; c < LevelCount; ++c) {
+        putFloat(heights + 4 * c, map.Levels[c]);
     }
     const auto present = codesPresent(map.HighRes, map.LowRes);
     for (int j = 0; j < KeptCodeCount; ++j) {
-        appendFloat(out, present[KeptCodeFirst + j] ? map.KeptHeights[j] : 0.0f);
+        putFloat(heights + 4 * (KeptCodeFirst + j),
+                 present[KeptCodeFirst + j] ? map.KeptHeights[j] : 0.0f);
     }
+
+    char* extents = sectionStart(out, FileSection::Extents);
     for (const LevelExtent& e : map.LevelExtents) {
-        appendFloat(out, e.first);
-        appendFloat(out, e.second);
-        appendFloat(out, e.third);
-        appendFloat(out, e.fourth);
+        putFloat(extents, e.first);
+        putFloat(extents + 4, e.second);
+        putFloat(extents + 8, e.third);
+        putFloat(extents + 12, e.fourth);
+        extents += 16;
     }
-    out.append(reinterpret_cast<const char*>(map.LowRes.data()), LowCells);
-    out.append(reinterpret_cast<const char*>(map.HighRes.data()), HighCells);
-    Q_ASSERT(out.size() == WaterFileSize);
+    std::memcpy(sectionStart(out, FileSection::LowRes), map.LowRes.data(), LowCells);
+    std::memcpy(sectionStart(out, FileSection::HighRes), map.HighRes.data(), HighCells);
     return out;
 }
 
@@ -140,10 +124,7 @@ void OpenWaterFileAt(WaterMap& map, WindowOps& window, const QString& path) {
 
 void loadDecoded(WaterMap& map, const DecodedWaterFile& decoded) {
     map.MapLoaded = true;
-    map.Levels = decoded.Levels;
-    map.LowRes = decoded.LowRes;
-    map.HighRes = decoded.HighRes;
-    map.KeptHeights = decoded.KeptHeights;
+    static_cast<MapData&>(map) = decoded;
     map.LevelExtents = fixedExtents();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/WaterLayout.h"
 #include "document/WaterMap.h"
 
 #include <QByteArray>
@@ -7,19 +8,13 @@
 
 namespace kelvarin {
 
-inline constexpr int WaterFileSize = 21444;
 inline constexpr std::uint32_t SavedHeaderWord = 33;
 
 /// What opening a water file puts into the map, computed from the file's bytes alone.
 ///
 /// decodeWaterFile checks the whole file before anything is changed, so an open is
 /// all-or-nothing: either every table below goes into the map, or nothing does.
-struct DecodedWaterFile {
-    std::array<float, LevelCount> Levels{};
-    std::array<std::uint8_t, LowCells> LowRes{};
-    std::array<std::uint8_t, HighCells> HighRes{};
-    std::array<float, KeptCodeCount> KeptHeights{};
-};
+struct DecodedWaterFile : MapData {};
 
 /// Reads the layout, reduces the 48 stored heights to at most 15 levels and renumbers the
 /// cells. Throws Error naming `path` when the bytes are not a water file (too short, or a cell

@@ -2,12 +2,46 @@
 
 #include <QDir>
 #include <algorithm>
+#include <cmath>
 
 namespace kelvarin {
 
 QColor LevelColors(int code) {
     const auto& c = LevelColorsRgb.at(static_cast<std::size_t>(code));
     return QColor(c[0], c[1], c[2]);
+}
+
+QString positionText(PicturePosition p) {
+    return QStringLiteral("%1; %2").arg(p.x).arg(p.y);
+}
+
+HeightReduction reduceHeights(std::span<const float> heights) {
+    Q_ASSERT(heights.size() <= StoredHeights);
+    HeightReduction r;
+    for (std::size_t c = 0; c < heights.size(); ++c) {
+        if (std::isnan(heights[c])) {
+            continue;
+        }
+        const auto* end = r.distinct.begin() + r.count;
+        const auto* found = std::find(r.distinct.cbegin(), end, heights[c]);
+        if (found == end) {
+            r.distinct[static_cast<std::size_t>(r.count++)] = heights[c];
+        }
+        r.position[c] = static_cast<std::uint8_t>(found - r.distinct.cbegin());
+    }
+    return r;
+}
+
+void renumberCells(MapData& data, const HeightReduction& reduction, int codes) {
+    auto renumber = [&](auto& grid) {
+        for (auto& cell : grid) {
+            if (cell < codes) {
+                cell = reduction.position[cell];
+            }
+        }
+    };
+    renumber(data.HighRes);
+    renumber(data.LowRes);
 }
 
 WaterMap& WaterMap::instance() {
@@ -51,10 +85,10 @@ void WaterMap::ClearLevel(int level, WindowOps& window) {
 }
 
 void WaterMap::DeriveLowRes(WindowOps& window) {
-    for (int a = 0; a < LowSize; ++a) {
-        for (int b = 0; b < LowSize; ++b) {
-            LowRes[static_cast<std::size_t>(LowSize * a + b)] =
-                HighRes[static_cast<std::size_t>(256 * a + 2 * b)];
+    // Each 64x64 cell takes the lower left of the four 128x128 cells it covers.
+    for (int x = 0; x < LowSize; ++x) {
+        for (int y = 0; y < LowSize; ++y) {
+            cell(MapGrid::Low, x, y) = cell(MapGrid::High, 2 * x, 2 * y + 1);
         }
     }
     PackLevels(window);
@@ -66,31 +100,11 @@ void WaterMap::PackLevels(WindowOps& window) {
     }
 
     // The distinct heights in the order of the first slot that holds each, counting slots
-    // that no cell holds. Heights are copied as they are, never converted.
-    std::array<float, LevelCount> distinct{};
-    int n = 1;
-    distinct[0] = Levels[0];
-    for (int i = 1; i < LevelCount; ++i) {
-        if (std::find(distinct.begin(), distinct.begin() + n, Levels[i]) == distinct.begin() + n) {
-            distinct[n++] = Levels[i];
-        }
-    }
-
-    // Renumber every water cell to its height's position in the distinct list.
-    std::array<std::uint8_t, LevelCount> position{};
-    for (int c = 0; c < LevelCount; ++c) {
-        position[c] = static_cast<std::uint8_t>(
-            std::find(distinct.begin(), distinct.begin() + n, Levels[c]) - distinct.begin());
-    }
-    auto renumber = [&position](auto& grid) {
-        for (auto& cell : grid) {
-            if (cell < LevelCount) {
-                cell = position[cell];
-            }
-        }
-    };
-    renumber(HighRes);
-    renumber(LowRes);
+    // that no cell holds (Levels never holds a NaN); every water cell renumbered to its
+    // height's position in that list.
+    const HeightReduction reduction = reduceHeights(Levels);
+    const auto& distinct = reduction.distinct;
+    renumberCells(*this, reduction, LevelCount);
 
     // Compact: the positions in use become levels 0, 1, 2, ... in order. j never exceeds k,
     // so a renumbering never creates a code that a later k tests.

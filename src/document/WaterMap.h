@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace kelvarin {
 
@@ -58,29 +59,73 @@ constexpr int gridSize(MapGrid grid) {
     return grid == MapGrid::High ? HighSize : LowSize;
 }
 
-/// Cell index of the high-res picture pixel (x, y), and back.
+/// The index in a grid's cell array of the cell at picture position (x, y), x from the left and
+/// y from the top: each run of S cells is one picture column, from the bottom pixel up.
+constexpr int cellIndex(MapGrid grid, int x, int y) {
+    const int size = gridSize(grid);
+    return size * x + (size - 1) - y;
+}
 constexpr int highCellOf(int x, int y) {
-    return HighSize * x + (HighSize - 1) - y;
+    return cellIndex(MapGrid::High, x, y);
 }
 constexpr int lowCellOf(int x, int y) {
-    return LowSize * x + (LowSize - 1) - y;
+    return cellIndex(MapGrid::Low, x, y);
 }
+
+/// A cell's place as the picture read-out shows it: x from the left, y from the top.
+struct PicturePosition {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const PicturePosition&, const PicturePosition&) = default;
+};
+
+/// "x; y", as the position read-out writes it.
+QString positionText(PicturePosition p);
+
+/// The data of a map that edits change: the levels' heights, both grids of level codes and the
+/// heights kept for codes 15 to 47. The map, an undo state and a decoded file each hold one.
+struct MapData {
+    std::array<float, LevelCount> Levels{};
+    std::array<std::uint8_t, LowCells> LowRes{};
+    std::array<std::uint8_t, HighCells> HighRes{};
+    /// Heights that codes 15 to 47 stood for in the last opened file, for the cells that still
+    /// hold them. The editor shows those cells as dry, but the game reads every code below 48 as
+    /// water, so saving writes these heights back instead of zeros.
+    std::array<float, KeptCodeCount> KeptHeights{};
+
+    /// The code of the cell of a grid at picture position (x, y), which must lie on the grid.
+    std::uint8_t& cell(MapGrid grid, int x, int y) {
+        const auto at = static_cast<std::size_t>(cellIndex(grid, x, y));
+        return grid == MapGrid::High ? HighRes[at] : LowRes[at];
+    }
+    std::uint8_t cell(MapGrid grid, int x, int y) const {
+        return const_cast<MapData&>(*this).cell(grid, x, y);
+    }
+};
+
+/// The first steps of opening a file and of packing: the distinct heights of a table of heights
+/// in the order of the first slot that holds each (heights compared as floats, copied bit for
+/// bit; a height that is not a number takes no place), and for each slot the position of its
+/// height in that list.
+struct HeightReduction {
+    std::array<float, StoredHeights> distinct{};
+    int count = 0;
+    std::array<std::uint8_t, StoredHeights> position{};
+};
+HeightReduction reduceHeights(std::span<const float> heights);
+
+/// Renumbers the cells of both grids (the 128x128 grid first) whose code is below `codes` to
+/// the position of their slot's height; other codes stay.
+void renumberCells(MapData& data, const HeightReduction& reduction, int codes);
 
 /// The water map: up to 15 water heights and the two grids of level codes.
 ///
 /// A cell holds a level code: 0 to 14 name a level (water at that level's height), 15 to 255
 /// mean no water. All tables have fixed sizes. The editor keeps exactly one map for the whole
 /// process (instance()); tests and tools may make their own.
-class WaterMap {
+class WaterMap : public MapData {
 public:
-    std::array<float, LevelCount> Levels{};
-    std::array<std::uint8_t, LowCells> LowRes{};
-    std::array<std::uint8_t, HighCells> HighRes{};
     std::array<LevelExtent, StoredHeights> LevelExtents{};
-    /// Heights that codes 15 to 47 stood for in the last opened file, for the cells that still
-    /// hold them. The editor shows those cells as dry, but the game reads every code below 48 as
-    /// water, so saving writes these heights back instead of zeros.
-    std::array<float, KeptCodeCount> KeptHeights{};
     QString FileName;
     bool MapLoaded = false;
 

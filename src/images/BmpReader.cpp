@@ -1,7 +1,7 @@
 #include "images/BmpReader.h"
 
-#include "document/Error.h"
-#include "document/SafeSave.h"
+#include "files/Error.h"
+#include "files/SafeSave.h"
 #include "images/MapPicture.h"
 
 #include <QFile>

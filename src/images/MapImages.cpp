@@ -1,6 +1,6 @@
 #include "images/MapImages.h"
 
-#include "document/SafeSave.h"
+#include "files/SafeSave.h"
 #include "images/BmpReader.h"
 #include "images/BmpWriter.h"
 

@@ -1,6 +1,6 @@
 #include "images/MapPicture.h"
 
-#include "document/Error.h"
+#include "files/Error.h"
 
 #include <QPainter>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "window/CommandLine.h"
 
-#include "document/SafeSave.h"
+#include "files/SafeSave.h"
 
 namespace kelvarin {
 

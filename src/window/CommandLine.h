@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/Error.h"
+#include "files/Error.h"
 
 #include <QByteArrayList>
 #include <QStringList>

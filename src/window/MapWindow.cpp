@@ -1,8 +1,9 @@
 #include "window/MapWindow.h"
 
-#include "document/Error.h"
+#include "document/GameWorld.h"
 #include "document/HeightText.h"
-#include "document/SafeSave.h"
+#include "files/Error.h"
+#include "files/SafeSave.h"
 #include "images/MapPicture.h"
 
 #include <QActionGroup>
@@ -28,9 +29,6 @@ namespace {
 /// Zoom steps of Ctrl+plus, Ctrl+minus and the wheel.
 constexpr std::array<int, 10> ZoomSteps = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
 
-constexpr int WorldHalf = 2048;
-constexpr int ViceCityShift = -400;
-
 /// The zoom step after (direction 1) or before (-1) a zoom, which may lie between steps.
 int zoomStep(int zoom, int direction) {
     if (direction > 0) {
@@ -47,14 +45,6 @@ QString gridCaption(MapGrid grid) {
 }
 
 } // namespace
-
-WorldRect worldRectOf(MapGrid grid, QPoint cell, Game game) {
-    const int size = gridSize(grid);
-    const int w = 2 * WorldHalf / size;
-    const int shift = game == Game::ViceCity ? ViceCityShift : 0;
-    return {-WorldHalf + w * cell.x() + shift, -WorldHalf + w * (cell.x() + 1) + shift,
-            -WorldHalf + w * (size - 1 - cell.y()), -WorldHalf + w * (size - cell.y())};
-}
 
 /// The widget the grid is drawn on, as large as the zoomed grid; it hands its events to the
 /// map window.
@@ -366,10 +356,9 @@ void MapWindow::showCell(QPoint cell) {
         }
         return;
     }
-    const std::uint8_t code = grid_ == MapGrid::High ? map_.HighRes[highCellOf(cell.x(), cell.y())]
-                                                     : map_.LowRes[lowCellOf(cell.x(), cell.y())];
+    const std::uint8_t code = map_.cell(grid_, cell.x(), cell.y());
     const bool dry = code >= LevelCount;
-    lblPos->setText(QStringLiteral("%1; %2").arg(cell.x()).arg(cell.y()));
+    lblPos->setText(positionText({cell.x(), cell.y()}));
     lblLevel->setText(QStringLiteral("Level ") +
                       (dry ? QStringLiteral("dry") : formatLevelNumber(code + 1)));
     lblDepth->setText(
@@ -377,7 +366,7 @@ void MapWindow::showCell(QPoint cell) {
         (dry ? QStringLiteral("(none)")
              : formatHeight(map_.Levels[code], HeightPattern::Field, host_.decimalSeparator())));
     const WorldRect w =
-        worldRectOf(grid_, cell, cbxGame->currentIndex() == 1 ? Game::ViceCity : Game::Gta3);
+        GameWorld(cbxGame->currentIndex() == 1 ? Game::ViceCity : Game::Gta3).rectOf(grid_, cell);
     lblWorld->setText(
         QStringLiteral("X %1 to %2, Y %3 to %4").arg(w.left).arg(w.right).arg(w.bottom).arg(w.top));
 }

@@ -17,22 +17,6 @@
 
 namespace kelvarin {
 
-/// The game whose world a map belongs to; they place the grid differently on the world's X axis.
-enum class Game { Gta3, ViceCity };
-
-/// The rectangle of the game world a grid cell covers, in world units.
-struct WorldRect {
-    int left = 0;
-    int right = 0;
-    int bottom = 0;
-    int top = 0;
-};
-
-/// The world rectangle of the cell at picture position `cell` (y counted down from the top) of
-/// a grid: a cell is 4096 / S units square, X runs from -2048 at the left, Y from -2048 at the
-/// bottom. Vice City adds 400 to X before it looks a cell up, so its X range lies 400 lower.
-WorldRect worldRectOf(MapGrid grid, QPoint cell, Game game);
-
 class MapCanvas;
 
 /// The map window, "Kelvarin Map": one grid of the map shown large, painted with the mouse.

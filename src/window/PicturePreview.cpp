@@ -1,7 +1,7 @@
 #include "window/PicturePreview.h"
 
-#include "document/Error.h"
 #include "document/WaterMap.h"
+#include "files/Error.h"
 #include "images/BmpReader.h"
 
 #include <QFileDialog>

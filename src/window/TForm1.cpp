@@ -1,13 +1,13 @@
 #include "window/TForm1.h"
 
-#include "document/Error.h"
 #include "document/HeightText.h"
 #include "document/WaterFile.h"
+#include "files/Error.h"
 #include "images/MapImages.h"
 #include "images/MapPicture.h"
 #include "ui_TForm1.h"
+#include "window/GridPicture.h"
 #include "window/LevelList.h"
-#include "window/MapView.h"
 #include "window/MapWindow.h"
 #include "window/PicturePreview.h"
 #include "window/Prompts.h"
@@ -179,12 +179,12 @@ void TForm1::completeComponents() {
     connect(ui->Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
     connect(ui->Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
     connect(ui->Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
-    connect(ui->Img128, &MapView::pointerMoved, this, &TForm1::Img128MouseMove);
-    connect(ui->Img64, &MapView::pointerMoved, this, &TForm1::Img64MouseMove);
-    connect(ui->Img128, &MapView::buttonReleased, this, &TForm1::Img128MouseUp);
-    connect(ui->Img64, &MapView::buttonReleased, this, &TForm1::Img64MouseUp);
-    connect(ui->Img128, &MapView::doubleClicked, this, &TForm1::Img128DblClick);
-    connect(ui->Img64, &MapView::doubleClicked, this, &TForm1::Img64DblClick);
+    connect(ui->Img128, &GridPicture::pointerMoved, this, &TForm1::Img128MouseMove);
+    connect(ui->Img64, &GridPicture::pointerMoved, this, &TForm1::Img64MouseMove);
+    connect(ui->Img128, &GridPicture::buttonReleased, this, &TForm1::Img128MouseUp);
+    connect(ui->Img64, &GridPicture::buttonReleased, this, &TForm1::Img64MouseUp);
+    connect(ui->Img128, &GridPicture::doubleClicked, this, &TForm1::Img128DblClick);
+    connect(ui->Img64, &GridPicture::doubleClicked, this, &TForm1::Img64DblClick);
 
     connect(ui->New1, &QAction::triggered, this, [this] { New1Click(); });
     connect(ui->ffnen1, &QAction::triggered, this, [this] { ffnen1Click(); });
@@ -640,32 +640,32 @@ void TForm1::Button5Click() {
                [this, level] { map_.ClearLevel(level, *this); });
 }
 
-std::optional<std::uint8_t> TForm1::codeUnder(const MapView* view, int x, int y) const {
+std::optional<std::uint8_t> TForm1::codeUnder(const GridPicture* view, int x, int y) const {
     if (!map_.MapLoaded) {
         return std::nullopt;
     }
-    const bool high = view == ui->Img128;
-    const int size = high ? HighSize : LowSize;
+    const MapGrid grid = view == ui->Img128 ? MapGrid::High : MapGrid::Low;
+    const int size = gridSize(grid);
     if (x < 0 || y < 0 || x >= size || y >= size) {
         // A button pressed on the picture and held or released off it: no cell there.
         return std::nullopt;
     }
-    return high ? map_.HighRes[highCellOf(x, y)] : map_.LowRes[lowCellOf(x, y)];
+    return map_.cell(grid, x, y);
 }
 
-void TForm1::readOut(const MapView* view, int x, int y) {
+void TForm1::readOut(const GridPicture* view, int x, int y) {
     const std::optional<std::uint8_t> under = codeUnder(view, x, y);
     if (!under) {
         return;
     }
     const std::uint8_t code = *under;
-    ui->lblPos->setText(QStringLiteral("%1; %2").arg(x).arg(y));
+    ui->lblPos->setText(positionText({x, y}));
     ui->lblLevel->setText(code >= LevelCount
                               ? QStringLiteral("(none)")
                               : formatHeight(map_.Levels[code], HeightPattern::Field, separator_));
 }
 
-void TForm1::selectByClick(const MapView* view, int x, int y) {
+void TForm1::selectByClick(const GridPicture* view, int x, int y) {
     const std::optional<std::uint8_t> code = codeUnder(view, x, y);
     if (!code) {
         return;

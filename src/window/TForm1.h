@@ -23,7 +23,7 @@ class QRect;
 
 namespace kelvarin {
 
-class MapView;
+class GridPicture;
 class MapWindow;
 class Prompts;
 struct LevelRowState;
@@ -169,14 +169,14 @@ private:
 
     /// The code of the cell under picture position (x, y), or nothing when no map is loaded or
     /// the position lies off the grid.
-    std::optional<std::uint8_t> codeUnder(const MapView* view, int x, int y) const;
+    std::optional<std::uint8_t> codeUnder(const GridPicture* view, int x, int y) const;
     /// What a drop does: the file it opens, or the picture it imports and into which grid.
     struct DropWork;
     /// The work of dropping `event`'s data where it is, or nothing when the drop is refused.
     std::optional<DropWork> dropWork(const QDropEvent* event) const;
     void openFile(const QString& path);
-    void readOut(const MapView* view, int x, int y);
-    void selectByClick(const MapView* view, int x, int y);
+    void readOut(const GridPicture* view, int x, int y);
+    void selectByClick(const GridPicture* view, int x, int y);
 
     WaterMap& map_;
     std::unique_ptr<Prompts> prompts_;

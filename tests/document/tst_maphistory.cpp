@@ -116,12 +116,11 @@ private slots:
         WaterMap map = patchyMap();
         const WaterMap before = map;
         MapHistory history;
-        history.begin(map);
+        const MapState stateBefore = MapState::of(map);
         operation(map);
         const WaterMap after = map;
         QVERIFY(!sameState(before, after));
-        QVERIFY(history.commit(map, QStringLiteral("Step")));
-        QVERIFY(!history.isBegun());
+        QVERIFY(history.record(stateBefore, map, QStringLiteral("Step")));
 
         map.FileName = QStringLiteral("elsewhere.dat"); // not part of a step
         for (int round = 0; round < 2; ++round) {
@@ -179,9 +178,9 @@ private slots:
         WaterMap map = patchyMap();
         MapHistory history;
         for (int k = 0; k < 3; ++k) {
-            history.begin(map);
+            const MapState stateBefore = MapState::of(map);
             map.SetLevelHeight(k, 100.0f + static_cast<float>(k));
-            history.commit(map,
+            history.record(stateBefore, map,
                            QStringLiteral("Set height of level %1").arg(k + 1, 2, 10, QChar('0')));
         }
         history.undo(map);
@@ -189,15 +188,15 @@ private slots:
         QCOMPARE(history.redoName(), QStringLiteral("Set height of level 02"));
 
         // A step that changes nothing keeps the redo steps.
-        history.begin(map);
+        MapState stateBefore = MapState::of(map);
         map.SetLevelHeight(0, map.Levels[0]);
-        QVERIFY(!history.commit(map, QStringLiteral("Set height of level 01")));
+        QVERIFY(!history.record(stateBefore, map, QStringLiteral("Set height of level 01")));
         QVERIFY(history.canRedo());
 
-        history.begin(map);
+        stateBefore = MapState::of(map);
         paintRectangle(map, {MapGrid::Low, 4, false}, {0, 0}, {3, 3});
         const WaterMap painted = map;
-        QVERIFY(history.commit(map, QStringLiteral("Rectangle")));
+        QVERIFY(history.record(stateBefore, map, QStringLiteral("Rectangle")));
         QVERIFY(!history.canRedo());
         QCOMPARE(history.redoName(), QString());
         QCOMPARE(history.stepCount(), 2);
@@ -231,9 +230,9 @@ private slots:
         QFETCH(Operation, operation);
         WaterMap map = patchyMap();
         MapHistory history;
-        history.begin(map);
+        const MapState stateBefore = MapState::of(map);
         operation(map);
-        QVERIFY(!history.commit(map, QStringLiteral("Step")));
+        QVERIFY(!history.record(stateBefore, map, QStringLiteral("Step")));
         {
             ScopedMapStep step(history, map, QStringLiteral("Step"));
             operation(map);
@@ -244,28 +243,16 @@ private slots:
         QCOMPARE(history.undoName(), QString());
     }
 
-    void commitWithoutBeginAndCancel() {
-        WaterMap map = patchyMap();
-        MapHistory history;
-        map.SetLevelHeight(0, 5.0f);
-        QVERIFY(!history.commit(map, QStringLiteral("Step")));
-        history.begin(map);
-        map.SetLevelHeight(0, 6.0f);
-        history.cancel();
-        QVERIFY(!history.commit(map, QStringLiteral("Step")));
-        QVERIFY(!history.canUndo());
-    }
-
     // The oldest steps drop out beyond 1000; the ones kept still undo to the right states.
     void atMost1000StepsAreKept() {
         WaterMap map = patchyMap();
         MapHistory history;
         const int total = MapHistory::MaxSteps + 5;
         for (int i = 1; i <= total; ++i) {
-            history.begin(map);
+            const MapState stateBefore = MapState::of(map);
             map.Levels[0] = static_cast<float>(i);
             map.HighRes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 15);
-            QVERIFY(history.commit(map, QString::number(i)));
+            QVERIFY(history.record(stateBefore, map, QString::number(i)));
         }
         QCOMPARE(history.stepCount(), MapHistory::MaxSteps);
         int undone = 0;
@@ -287,16 +274,14 @@ private slots:
         WaterMap map = patchyMap();
         MapHistory history;
         for (int i = 0; i < 2; ++i) {
-            history.begin(map);
+            const MapState stateBefore = MapState::of(map);
             map.SetLevelHeight(i, 50.0f);
-            history.commit(map, QStringLiteral("Step"));
+            history.record(stateBefore, map, QStringLiteral("Step"));
         }
         history.undo(map);
-        history.begin(map);
         history.clear();
         QVERIFY(!history.canUndo());
         QVERIFY(!history.canRedo());
-        QVERIFY(!history.isBegun());
         QCOMPARE(history.stepCount(), 0);
         QCOMPARE(history.memoryBytes(), std::size_t{0});
     }
@@ -328,11 +313,11 @@ private slots:
         QFETCH(int, stride);
         WaterMap map = patchyMap();
         MapHistory history;
-        history.begin(map);
+        const MapState stateBefore = MapState::of(map);
         changeEvery(true, 0, stride)(map);
         changeEvery(false, 0, stride)(map);
         map.Levels[0] = 1.0f;
-        history.commit(map, QStringLiteral("Step"));
+        history.record(stateBefore, map, QStringLiteral("Step"));
         QVERIFY2(history.memoryBytes() <= sizeof(MapState) + 512,
                  qPrintable(QString::number(history.memoryBytes())));
     }

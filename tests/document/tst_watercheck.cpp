@@ -1,7 +1,7 @@
 // The check of a water file: what the game reads that the editor doesn't show, and what an open
 // and a save would change.
-#include "document/Error.h"
 #include "document/WaterCheck.h"
+#include "files/Error.h"
 #include "support/GameFixtures.h"
 #include "support/JsonPath.h"
 

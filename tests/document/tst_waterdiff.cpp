@@ -1,6 +1,6 @@
 // The difference of two water files as the game reads them.
-#include "document/Error.h"
 #include "document/WaterDiff.h"
+#include "files/Error.h"
 #include "support/GameFixtures.h"
 #include "support/JsonPath.h"
 

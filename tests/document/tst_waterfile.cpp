@@ -1,7 +1,7 @@
 // Opening and saving water files: the reduction to 15 levels, the layout, and failures that
 // must leave everything as it was.
-#include "document/Error.h"
 #include "document/WaterFile.h"
+#include "files/Error.h"
 #include "support/RecordingWindow.h"
 #include "support/WaterFileBuilder.h"
 

@@ -1,4 +1,4 @@
-#include "document/Error.h"
+#include "files/Error.h"
 #include "images/BmpReader.h"
 #include "images/BmpWriter.h"
 #include "images/MapPicture.h"

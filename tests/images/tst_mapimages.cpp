@@ -1,7 +1,7 @@
 // Picture export and import of the water map: the written bytes, what an import makes of the
 // picture's colours and the levels the other grid already uses, and what a refused picture
 // leaves alone.
-#include "document/Error.h"
+#include "files/Error.h"
 #include "images/BmpWriter.h"
 #include "images/MapImages.h"
 #include "images/MapPicture.h"

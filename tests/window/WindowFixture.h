@@ -2,8 +2,8 @@
 
 #include "FakePrompts.h"
 #include "support/WaterFileBuilder.h"
+#include "window/GridPicture.h"
 #include "window/LevelList.h"
-#include "window/MapView.h"
 #include "window/TForm1.h"
 
 #include <QApplication>
@@ -24,9 +24,9 @@ struct Components {
 
     QWidget& form;
     QFrame* Panel1 = part<QFrame>("Panel1");
-    kelvarin::MapView* Img128 = part<kelvarin::MapView>("Img128");
+    kelvarin::GridPicture* Img128 = part<kelvarin::GridPicture>("Img128");
     QFrame* Panel2 = part<QFrame>("Panel2");
-    kelvarin::MapView* Img64 = part<kelvarin::MapView>("Img64");
+    kelvarin::GridPicture* Img64 = part<kelvarin::GridPicture>("Img64");
     QLabel* Label3 = part<QLabel>("Label3");
     QLabel* lblPos = part<QLabel>("lblPos");
     QLabel* Label5 = part<QLabel>("Label5");

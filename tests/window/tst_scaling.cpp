@@ -71,7 +71,7 @@ private slots:
                                  : 1.0;
         QVERIFY2(std::abs(scale - asked) < 1e-3, qPrintable(QString::number(scale)));
         w.openFile(patternFile());
-        MapView* view = high ? w.ui.Img128 : w.ui.Img64;
+        GridPicture* view = high ? w.ui.Img128 : w.ui.Img64;
         const int side = high ? 128 : 64;
         const std::uint8_t* cells = high ? w.map.HighRes.data() : w.map.LowRes.data();
 

@@ -102,9 +102,9 @@ private slots:
         QTest::addColumn<QString>("caption"); // a text, title or tooltip that tells it apart
         const QList<QStringList> rows = {
             {"Panel1", "QFrame", ""},
-            {"Img128", "kelvarin::MapView", "HighRes Map (128x128)"},
+            {"Img128", "kelvarin::GridPicture", "HighRes Map (128x128)"},
             {"Panel2", "QFrame", ""},
-            {"Img64", "kelvarin::MapView", "LowRes Map (64x64)"},
+            {"Img64", "kelvarin::GridPicture", "LowRes Map (64x64)"},
             {"Label3", "QLabel", "位置:"},
             {"lblPos", "QLabel", "0; 0"},
             {"Label5", "QLabel", "深度:"},

@@ -1,4 +1,4 @@
-#include "window/MapView.h"
+#include "window/GridPicture.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,21 +45,21 @@ QImage toDevicePixels(const QImage& picture, QSize size) {
 
 namespace kelvarin {
 
-MapView::MapView(QWidget* parent) : QWidget(parent) {
+GridPicture::GridPicture(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
 }
 
-void MapView::setPicture(const QImage& picture) {
+void GridPicture::setPicture(const QImage& picture) {
     picture_ = picture; // shared until either side changes: the control keeps its own picture
     update();
 }
 
-void MapView::clear() {
+void GridPicture::clear() {
     picture_ = QImage();
     update();
 }
 
-void MapView::paintEvent(QPaintEvent*) {
+void GridPicture::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) {
         return;
     }
@@ -77,7 +77,7 @@ void MapView::paintEvent(QPaintEvent*) {
                       pixels);
 }
 
-QRect MapView::deviceRect() const {
+QRect GridPicture::deviceRect() const {
     // From the device pixel nearest the picture's top-left corner to the one nearest its
     // bottom-right corner, as the window's device pixels round a control's edges.
     const qreal scale = devicePixelRatioF();
@@ -88,7 +88,7 @@ QRect MapView::deviceRect() const {
     return QRect(start, QSize(end.x() - start.x(), end.y() - start.y()));
 }
 
-QPoint MapView::origin() const {
+QPoint GridPicture::origin() const {
     // Centred in the control, never stretched: the control is the picture's size.
     if (picture_.isNull()) {
         return {};
@@ -96,7 +96,7 @@ QPoint MapView::origin() const {
     return {(width() - picture_.width()) / 2, (height() - picture_.height()) / 2};
 }
 
-QPoint MapView::pixelAt(const QMouseEvent* event) const {
+QPoint GridPicture::pixelAt(const QMouseEvent* event) const {
     // The device pixel under the pointer, then the picture pixel painted on it. A position is a
     // device pixel's corner divided by the scale factor (the small allowance keeps a corner that
     // the division left a hair short in its pixel); it lies outside the control while a button
@@ -113,17 +113,17 @@ QPoint MapView::pixelAt(const QMouseEvent* event) const {
             pictureIndex(row, device.height(), picture_.height())};
 }
 
-void MapView::mouseMoveEvent(QMouseEvent* event) {
+void GridPicture::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = pixelAt(event);
     emit pointerMoved(p.x(), p.y());
 }
 
-void MapView::mouseReleaseEvent(QMouseEvent* event) {
+void GridPicture::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint p = pixelAt(event);
     emit buttonReleased(p.x(), p.y());
 }
 
-void MapView::mouseDoubleClickEvent(QMouseEvent* event) {
+void GridPicture::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && !picture_.isNull()) {
         const QPoint p = pixelAt(event);
         emit doubleClicked(p.x(), p.y());

@@ -1,6 +1,6 @@
 // The one helper every write goes through: a file is replaced whole or not at all.
-#include "document/Error.h"
-#include "document/SafeSave.h"
+#include "files/Error.h"
+#include "files/SafeSave.h"
 #include "support/WaterFileBuilder.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "document/SafeSave.h"
+#include "files/SafeSave.h"
 
-#include "document/Error.h"
-#include "document/Platform.h"
+#include "files/Error.h"
+#include "files/Platform.h"
 
 #include <QDir>
 #include <QFileInfo>

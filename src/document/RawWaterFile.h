@@ -13,7 +13,7 @@ namespace kelvarin {
 /// A water file as the game reads it: every field exactly as stored, nothing reduced or
 /// renumbered. The game reads a cell with a code below 48 as water at the stored height of that
 /// code, and codes 48 to 255 as dry; the editor draws the line at 15 instead.
-struct GameView {
+struct RawWaterFile {
     std::uint32_t HeaderWord = 0;
     std::array<float, StoredHeights> Heights{};
     std::array<LevelExtent, StoredHeights> Extents{};
@@ -25,36 +25,23 @@ struct GameView {
 
 /// Reads the layout of a water file. Throws Error naming `path` when the bytes are shorter than
 /// the layout.
-GameView readGameView(const QByteArray& bytes, const QString& path);
+RawWaterFile readRawWaterFile(const QByteArray& bytes, const QString& path);
 
 /// True when the game reads this code as water (codes 0 to 47).
 constexpr bool isGameWater(std::uint8_t code) {
     return code < StoredHeights;
 }
 
-/// A cell's place as the picture read-out shows it: x from the left, y from the top.
-struct PicturePosition {
-    int x = 0;
-    int y = 0;
-    friend bool operator==(const PicturePosition&, const PicturePosition&) = default;
-};
-
-/// The picture position of a cell index of a grid of size S by S.
-constexpr PicturePosition positionOfCell(int index, int size) {
-    return {index / size, size - 1 - index % size};
-}
-
-/// "x; y", as the position read-out writes it.
-QString positionText(PicturePosition p);
 /// {"x": x, "y": y}
 QJsonObject positionJson(PicturePosition p);
 
 /// Calls f(cellIndex, position) for every cell of an S by S grid in reading order of its
 /// picture: rows from the top, each row from the left.
-template <typename F> void forEachCellByRows(int size, F&& f) {
+template <typename F> void forEachCellByRows(MapGrid grid, F&& f) {
+    const int size = gridSize(grid);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            f(size * x + size - 1 - y, PicturePosition{x, y});
+            f(cellIndex(grid, x, y), PicturePosition{x, y});
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "document/Platform.h"
+#include "files/Platform.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "document/GameView.h"
+#include "document/RawWaterFile.h"
 
-#include "document/Error.h"
 #include "document/HeightJson.h"
-#include "document/WaterFile.h"
+#include "document/WaterLayout.h"
+#include "files/Error.h"
 
 #include <QtEndian>
 #include <bit>
@@ -12,12 +12,10 @@ namespace kelvarin {
 
 namespace {
 
-// Offsets of the water file's sections.
-constexpr int HeightsOffset = 4;
-constexpr int ExtentsOffset = HeightsOffset + StoredHeights * 4; // 196
-constexpr int LowResOffset = ExtentsOffset + StoredHeights * 16; // 964
-constexpr int HighResOffset = LowResOffset + LowCells;           // 5060
-static_assert(HighResOffset + HighCells == WaterFileSize);
+constexpr int HeightsOffset = sectionOf(FileSection::Heights).offset;
+constexpr int ExtentsOffset = sectionOf(FileSection::Extents).offset;
+constexpr int LowResOffset = sectionOf(FileSection::LowRes).offset;
+constexpr int HighResOffset = sectionOf(FileSection::HighRes).offset;
 
 float floatAt(const char* p) {
     return std::bit_cast<float>(qFromLittleEndian<quint32>(p));
@@ -25,14 +23,14 @@ float floatAt(const char* p) {
 
 } // namespace
 
-GameView readGameView(const QByteArray& bytes, const QString& path) {
+RawWaterFile readRawWaterFile(const QByteArray& bytes, const QString& path) {
     if (bytes.size() < WaterFileSize) {
         throw Error(QStringLiteral("\"%1\" is not a water file: it holds %2 bytes, %3 expected")
                         .arg(path, QString::number(bytes.size()), QString::number(WaterFileSize)));
     }
     const char* data = bytes.constData();
 
-    GameView view;
+    RawWaterFile view;
     view.FileSize = bytes.size();
     view.HeaderWord = qFromLittleEndian<quint32>(data);
     for (int c = 0; c < StoredHeights; ++c) {
@@ -44,10 +42,6 @@ GameView readGameView(const QByteArray& bytes, const QString& path) {
     std::memcpy(view.LowRes.data(), data + LowResOffset, LowCells);
     std::memcpy(view.HighRes.data(), data + HighResOffset, HighCells);
     return view;
-}
-
-QString positionText(PicturePosition p) {
-    return QStringLiteral("%1; %2").arg(p.x).arg(p.y);
 }
 
 QJsonObject positionJson(PicturePosition p) {

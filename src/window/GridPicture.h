@@ -8,11 +8,11 @@ namespace kelvarin {
 /// A picture control: shows one map picture unscaled at its top-left corner, keeps its own
 /// copy of the picture it was given, and reports pointer movements (with or without a button
 /// held), button releases and double clicks in picture pixels.
-class MapView : public QWidget {
+class GridPicture : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MapView(QWidget* parent = nullptr);
+    explicit GridPicture(QWidget* parent = nullptr);
 
     void setPicture(const QImage& picture);
     void clear();
