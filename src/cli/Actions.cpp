@@ -11,12 +11,14 @@
 #include "document/WaterFile.h"
 #include "files/Error.h"
 #include "files/SafeSave.h"
+#include "games/GameFolder.h"
 #include "images/BmpReader.h"
 #include "images/BmpWriter.h"
 #include "images/MapImages.h"
 #include "images/MapPicture.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -144,6 +146,16 @@ void printInfo(const WaterMap& map, bool json, QTextStream& out) {
                    .arg(keptHigh)
                    .arg(keptLow);
     }
+}
+
+/// The message for a game folder that isn't there.
+QString gameFolderMissing(const QString& word) {
+    return QStringLiteral("The folder \"%1\" does not exist").arg(QDir::toNativeSeparators(word));
+}
+
+/// Where the games' radar map lies in their world.
+WorldPlace radarPlace() {
+    return {RadarWorld::West, RadarWorld::North, RadarWorld::East, RadarWorld::South};
 }
 
 /// The PNG file of a picture, in memory.
@@ -325,10 +337,55 @@ CliExit Session::render() {
             return picture;
         });
     }
+    if (const CliValue* place = line_.option("place")) {
+        const auto& e = place->edges;
+        style.place = WorldPlace{e[0], e[1], e[2], e[3]};
+    }
+    std::optional<GameFolder> folder;
+    if (const CliValue* folderOption = line_.option("game-folder")) {
+        folder.emplace(folderOption->text);
+        if (!folder->exists()) {
+            throw FileFailure{folderOption->text, Error(gameFolderMissing(folderOption->text))};
+        }
+    }
+    const GameKind found = folder ? folder->game() : GameKind::Unknown;
+    const CliValue* game = line_.option("game");
+    style.game = game ? (game->viceCity ? Game::ViceCity : Game::Gta3)
+                      : (found == GameKind::ViceCity ? Game::ViceCity : Game::Gta3);
+    if (folder) {
+        const RadarMosaic radar =
+            folder->readRadar(style.game == Game::ViceCity ? GameKind::ViceCity : GameKind::Gta3,
+                              DefaultRadarTileSize);
+        for (const QString& warning : radar.warnings) {
+            err_ << "kelvarin-cli: " << warning << '\n';
+        }
+        style.background = radar.image;
+        style.place = radarPlace();
+    }
     const QImage map = grid() == MapGrid::High ? renderHighRes(*map_) : renderLowRes(*map_);
     const QString out = argument("OUT");
     writeBytes(out,
                onFile(outputName(out), [&] { return encodePng(styledMapPicture(map, style)); }));
+    return CliOk;
+}
+
+CliExit Session::radar() {
+    const QString word = argument("FOLDER");
+    const GameFolder folder(word);
+    if (!folder.exists()) {
+        throw FileFailure{word, Error(gameFolderMissing(word))};
+    }
+    const int tile =
+        line_.option("tile") ? static_cast<int>(line_.option("tile")->whole) : DefaultRadarTileSize;
+    const RadarMosaic radar = folder.readRadar(tile);
+    for (const QString& warning : radar.warnings) {
+        err_ << "kelvarin-cli: " << warning << '\n';
+    }
+    if (radar.tilesDrawn == 0) {
+        return CliFailed;
+    }
+    const QString out = argument("OUT");
+    writeBytes(out, onFile(outputName(out), [&] { return encodePng(radar.image); }));
     return CliOk;
 }
 

@@ -87,11 +87,16 @@ QImage styledMapPicture(const QImage& mapPicture, const PictureStyle& style) {
         return layer;
     }
 
-    const QImage::Format format = style.background.hasAlphaChannel()
+    const QImage::Format format = style.background.hasAlphaChannel() && !style.place
                                       ? QImage::Format_ARGB32_Premultiplied
                                       : QImage::Format_RGB32;
-    QImage picture = style.background.convertToFormat(format).scaled(
-        side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage picture =
+        style.place
+            ? placedBackground(style.background, *style.place, style.game,
+                               mapPicture.width() == HighSize ? MapGrid::High : MapGrid::Low, step,
+                               side)
+            : style.background.convertToFormat(format).scaled(side, side, Qt::IgnoreAspectRatio,
+                                                              Qt::SmoothTransformation);
     if (picture.isNull()) {
         throw Error(QStringLiteral("Not enough memory for a picture of %1 by %1 pixels").arg(side));
     }

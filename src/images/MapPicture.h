@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/WaterMap.h"
+#include "images/WorldBackground.h"
 
 #include <QImage>
 #include <QList>
@@ -27,6 +28,10 @@ struct PictureStyle {
     bool gridLines = false; ///< a 1-pixel line of GridLineColor between neighbouring cells
     QImage background;      ///< none when null; else stretched to the whole picture
     int opacity = 100;      ///< of the water layer over the background, 0 to 100 percent
+    /// Where the background lies in the game's world, when it is not stretched to the grid:
+    /// then it is drawn at that place (placedBackground()), white where it doesn't reach.
+    std::optional<WorldPlace> place;
+    Game game = Game::Gta3; ///< the game whose world `place` is in
 };
 
 /// The colour of the lines between cells.

@@ -4,6 +4,7 @@
 #include "document/HeightText.h"
 #include "files/Error.h"
 #include "files/SafeSave.h"
+#include "games/GameFolder.h"
 #include "images/MapPicture.h"
 
 #include <QActionGroup>
@@ -120,7 +121,13 @@ void MapWindow::buildToolbar() {
     cbxGame->addItems({QStringLiteral("GTA3"), QStringLiteral("Vice City")});
     cbxGame->setToolTip(QStringLiteral("The game whose world coordinates the status bar shows"));
     cbxGame->setFocusPolicy(Qt::NoFocus);
-    connect(cbxGame, &QComboBox::currentIndexChanged, this, [this] { showCell(hover_); });
+    connect(cbxGame, &QComboBox::currentIndexChanged, this, [this] {
+        if (!gameFolder_.isEmpty() && !gameFromFolder_) {
+            readGameFolder(); // the archives the game reads differ between the games
+        }
+        canvas_->update(); // the grid moves over the background
+        showCell(hover_);
+    });
     bar->addWidget(cbxGame);
     bar->addSeparator();
 
@@ -212,6 +219,9 @@ void MapWindow::buildStatusBar() {
     lblLevel = field("lblLevel", 80);
     lblDepth = field("lblDepth", 120);
     lblWorld = field("lblWorld", 260);
+    lblBackground = new QLabel(this);
+    lblBackground->setObjectName(QStringLiteral("lblBackground"));
+    statusBar()->addPermanentWidget(lblBackground);
 }
 
 void MapWindow::updateTitle() {
@@ -365,8 +375,7 @@ void MapWindow::showCell(QPoint cell) {
         QStringLiteral("Depth ") +
         (dry ? QStringLiteral("(none)")
              : formatHeight(map_.Levels[code], HeightPattern::Field, host_.decimalSeparator())));
-    const WorldRect w =
-        GameWorld(cbxGame->currentIndex() == 1 ? Game::ViceCity : Game::Gta3).rectOf(grid_, cell);
+    const WorldRect w = GameWorld(game()).rectOf(grid_, cell);
     lblWorld->setText(
         QStringLiteral("X %1 to %2, Y %3 to %4").arg(w.left).arg(w.right).arg(w.bottom).arg(w.top));
 }
@@ -516,15 +525,16 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
     const QRect cells = QRect(cellAt(exposed.topLeft()), cellAt(exposed.bottomRight()))
                             .intersected(QRect(0, 0, size, size));
     const QRect target = canvasRectOf(cells);
-    if (background_.isNull()) {
-        painter.fillRect(target, Qt::white);
-    } else {
-        const qreal sx = qreal(background_.width()) / size;
-        const qreal sy = qreal(background_.height()) / size;
+    const std::optional<BackgroundPiece> piece =
+        background_.isNull() ? std::nullopt
+                             : backgroundPiece(background_.size(), place_, game(), grid_, cells);
+    painter.fillRect(target, Qt::white); // where the background doesn't reach or shows through
+    if (piece) {
+        const QRectF& t = piece->target;
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(
-            QRectF(target), background_,
-            QRectF(cells.x() * sx, cells.y() * sy, cells.width() * sx, cells.height() * sy));
+            QRectF(t.x() * zoom_, t.y() * zoom_, t.width() * zoom_, t.height() * zoom_),
+            background_, piece->source);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
     painter.setOpacity(sldOpacity->value() / 100.0);
@@ -552,10 +562,70 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
 }
 
 void MapWindow::setBackground(const QImage& picture) {
+    setBackground(picture, gridPlace(game()));
+}
+
+void MapWindow::setBackground(const QImage& picture, const WorldPlace& place) {
     background_ =
         picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    place_ = place;
+    gameFolder_.clear();
+    lblBackground->clear();
     actNoBackground->setEnabled(!background_.isNull());
     canvas_->update();
+}
+
+void MapWindow::setBackgroundPlace(const WorldPlace& place) {
+    if (place.isValid()) {
+        place_ = place;
+        canvas_->update();
+    }
+}
+
+Game MapWindow::game() const {
+    return cbxGame->currentIndex() == 1 ? Game::ViceCity : Game::Gta3;
+}
+
+void MapWindow::setGame(Game game) {
+    cbxGame->setCurrentIndex(game == Game::ViceCity ? 1 : 0);
+}
+
+void MapWindow::setGameFolder(const QString& folder) {
+    const GameKind kind = detectGame(folder);
+    gameFromFolder_ = kind != GameKind::Unknown;
+    gameFolder_.clear(); // the switch below reads nothing yet
+    setGame(kind == GameKind::ViceCity ? Game::ViceCity : Game::Gta3);
+    gameFolder_ = folder;
+    readGameFolder();
+}
+
+void MapWindow::readGameFolder() {
+    const GameKind kind = game() == Game::ViceCity ? GameKind::ViceCity : GameKind::Gta3;
+    const RadarMosaic radar = GameFolder(gameFolder_).readRadar(kind, DefaultRadarTileSize);
+    const QString folder = gameFolder_;
+    const bool chosen = gameFromFolder_;
+    if (radar.tilesDrawn == 0) {
+        setBackground(QImage());
+    } else {
+        setBackground(radar.image,
+                      {RadarWorld::West, RadarWorld::North, RadarWorld::East, RadarWorld::South});
+    }
+    gameFolder_ = folder;
+    gameFromFolder_ = chosen;
+    QStringList notes;
+    if (radar.tilesDrawn == 0) {
+        notes << noRadarTilesMessage();
+    } else if (radar.tilesDrawn < RadarTileCount) {
+        notes << QStringLiteral("Radar tiles left out: %1 of %2")
+                     .arg(RadarTileCount - radar.tilesDrawn)
+                     .arg(RadarTileCount);
+    }
+    if (!gameFromFolder_) {
+        notes << QStringLiteral("The folder doesn't say which game it holds: choose it in the "
+                                "switch");
+    }
+    lblBackground->setText(notes.join(QStringLiteral(". ")));
+    lblBackground->setToolTip(radar.warnings.join(QLatin1Char('\n')));
 }
 
 void MapWindow::loadBackground() {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "document/GameWorld.h"
 #include "document/MapHistory.h"
 #include "document/Painting.h"
 #include "document/WaterMap.h"
+#include "images/WorldBackground.h"
 #include "window/MapEditHost.h"
 #include "window/Prompts.h"
 
@@ -25,8 +27,11 @@ class MapCanvas;
 /// dry, scaled by nearest neighbour at an integral zoom of 1x to 32x (Ctrl+wheel around the
 /// pointer, Ctrl+plus and Ctrl+minus in the steps 1, 2, 3, 4, 6, 8, 12, 16, 24, 32; Ctrl+0 and
 /// opening fit the grid to the window), scrolled when larger than the window, with thin cell
-/// lines from 8x. An optional background picture, stretched over the whole grid, lies under the
-/// water layer, whose opacity a slider sets; dry cells leave the background visible.
+/// lines from 8x. An optional background picture lies under the water layer, whose opacity a
+/// slider sets; dry cells leave the background visible. The background covers a rectangle of
+/// the game world (a picture starts on the grid's own rectangle, the games' radar map covers
+/// its own) and is drawn there for the game the switch names: Vice City's grid lies 400 units
+/// west of GTA3's.
 ///
 /// The status bar describes the cell under the pointer in four fields, all empty off the grid:
 ///   position  "x; y"                                  e.g. "5; 7"
@@ -76,6 +81,27 @@ public:
     bool hasBackground() const { return !background_.isNull(); }
     /// Lays a picture under the water layer, stretched over the grid; a null picture removes it.
     void setBackground(const QImage& picture);
+    /// Lays a picture under the water layer over the world rectangle `place`.
+    void setBackground(const QImage& picture, const WorldPlace& place);
+    /// The world rectangle the background covers.
+    const WorldPlace& backgroundPlace() const { return place_; }
+    /// Moves the background to another world rectangle (ignored when it encloses no area).
+    void setBackgroundPlace(const WorldPlace& place);
+    /// The background as drawn (premultiplied ARGB), null when there is none.
+    const QImage& background() const { return background_; }
+
+    /// The game the switch names, whose world the grid is placed in.
+    Game game() const;
+    void setGame(Game game);
+
+    /// Lays the radar map of the game installed in `folder` under the water, over the world
+    /// rectangle the games' radar covers, and sets the switch to the folder's game. When the
+    /// folder doesn't tell which game it holds, the switch stays at GTA3, the status bar asks
+    /// for the game, and choosing the other game reads the radar again as that game's. A
+    /// folder without radar tiles leaves no background, and the status bar says so.
+    void setGameFolder(const QString& folder);
+    /// The game folder whose radar lies under the water, empty when there is none.
+    const QString& gameFolder() const { return gameFolder_; }
 
     /// The widget the grid is drawn on, and the centre of a cell in its coordinates.
     QWidget* canvas() const;
@@ -106,6 +132,8 @@ public:
     QLabel* lblLevel;
     QLabel* lblDepth;
     QLabel* lblWorld;
+    /// What became of the background: radar tiles left out, a game to choose, a picture gone.
+    QLabel* lblBackground;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -144,6 +172,8 @@ private:
     /// The canvas rectangle the rectangle tool outlines while dragging.
     QRect rubberBand() const;
     void loadBackground();
+    /// Reads the radar of the game folder for the game the switch names.
+    void readGameFolder();
 
     // Canvas events.
     void paintCanvas(QPainter& painter, const QRect& exposed);
@@ -164,6 +194,9 @@ private:
     int wheelDelta_ = 0;  ///< Ctrl+wheel rotation not yet a zoom step
     QImage picture_;      ///< the shown grid's picture, dry cells transparent
     QImage background_;
+    WorldPlace place_;
+    QString gameFolder_;          ///< whose radar the background is
+    bool gameFromFolder_ = false; ///< the folder names its game (else the switch chooses)
     QPoint hover_{-1, -1};
 
     enum class Drag { None, Stroke, Rectangle };

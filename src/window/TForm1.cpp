@@ -3,6 +3,7 @@
 #include "document/HeightText.h"
 #include "document/WaterFile.h"
 #include "files/Error.h"
+#include "games/GameFolder.h"
 #include "images/MapImages.h"
 #include "images/MapPicture.h"
 #include "ui_TForm1.h"
@@ -188,6 +189,7 @@ void TForm1::completeComponents() {
 
     connect(ui->New1, &QAction::triggered, this, [this] { New1Click(); });
     connect(ui->ffnen1, &QAction::triggered, this, [this] { ffnen1Click(); });
+    connect(ui->OpenGameFolder1, &QAction::triggered, this, [this] { OpenGameFolder1Click(); });
     connect(ui->Save1, &QAction::triggered, this, [this] { Save1Click(); });
     // Exit closes the window like its close button. It has no shortcut: Ctrl+X belongs to
     // cutting text in the height field.
@@ -511,6 +513,28 @@ void TForm1::ffnen1Click() {
     guarded([this] { OpenWaterFile(); });
 }
 
+void TForm1::OpenGameFolder1Click() {
+    if (!gameFolderDialog_) {
+        gameFolderDialog_ = new QFileDialog(this, QStringLiteral("Game folder"));
+        gameFolderDialog_->setObjectName(QStringLiteral("openGameFolder"));
+        gameFolderDialog_->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        gameFolderDialog_->setFileMode(QFileDialog::Directory);
+        gameFolderDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    if (const std::optional<QString> folder = prompts_->runFileDialog(*gameFolderDialog_)) {
+        openGameFolder(*folder);
+    }
+}
+
+void TForm1::openGameFolder(const QString& folder) {
+    const GameFolder game(QFileInfo(folder).absoluteFilePath());
+    if (!openFile(game.waterFilePath())) {
+        return;
+    }
+    showMapWindow(std::nullopt);
+    mapWindow_->setGameFolder(game.path());
+}
+
 void TForm1::Button2Click() {
     guarded([this] { OpenWaterFile(); });
 }
@@ -725,15 +749,28 @@ struct TForm1::DropWork {
     std::optional<MapGrid> grid; ///< the grid a picture is imported into; none: the file opens
 };
 
-void TForm1::openFile(const QString& path) {
-    guarded([this, &path] { OpenWaterFileAt(map_, *this, path); });
+bool TForm1::openFile(const QString& path) {
+    bool opened = false;
+    guarded([this, &path, &opened] {
+        OpenWaterFileAt(map_, *this, path);
+        opened = true;
+    });
+    return opened;
+}
+
+void TForm1::openFileOrFolder(const QString& path) {
+    if (QFileInfo(path).isDir()) {
+        openGameFolder(path);
+    } else {
+        openFile(path);
+    }
 }
 
 void TForm1::openAtStart(const StartRequest& request) {
     if (request.refusal) {
         showError(request.refusal->message());
     } else if (request.file) {
-        openFile(*request.file);
+        openFileOrFolder(*request.file);
     }
 }
 
@@ -793,7 +830,7 @@ void TForm1::dropEvent(QDropEvent* event) {
                 ImportImageFile(map_, *this, *work.grid, work.path, random_);
             });
         } else {
-            openFile(work.path);
+            openFileOrFolder(work.path);
         }
     });
 }

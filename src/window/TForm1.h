@@ -78,6 +78,12 @@ public:
 
     // Event handlers.
     void ffnen1Click();
+    /// Asks for a game's folder and opens it as openGameFolder() does.
+    void OpenGameFolder1Click();
+    /// Opens the water map data/waterpro.dat of a game's folder (found ignoring case) as the
+    /// Open command would, then shows the map window with the game's radar map under the
+    /// water and its switch on the folder's game.
+    void openGameFolder(const QString& folder);
     void FormCreate();
     void About1Click();
     void cbxDrawItem(QPainter& painter, int index, const QRect& rect, LevelRowState state);
@@ -174,7 +180,10 @@ private:
     struct DropWork;
     /// The work of dropping `event`'s data where it is, or nothing when the drop is refused.
     std::optional<DropWork> dropWork(const QDropEvent* event) const;
-    void openFile(const QString& path);
+    /// Opens a water file as the Open command would; true when it was opened.
+    bool openFile(const QString& path);
+    /// Opens a game's folder or a water file, whichever `path` names.
+    void openFileOrFolder(const QString& path);
     void readOut(const GridPicture* view, int x, int y);
     void selectByClick(const GridPicture* view, int x, int y);
 
@@ -186,6 +195,8 @@ private:
     QString undoCaption_;
     QString redoCaption_;
     std::array<QFileDialog*, 3> dialogs_{};
+    /// The dialog that asks for a game's folder, built on first use.
+    QFileDialog* gameFolderDialog_ = nullptr;
     /// The start folder of the picture dialogs, for those not built yet.
     QString pictureFolder_;
     QChar separator_;
