@@ -337,9 +337,10 @@ CliExit Session::render() {
             return picture;
         });
     }
+    std::optional<WorldPlacement> placement;
     if (const CliValue* place = line_.option("place")) {
         const auto& e = place->edges;
-        style.place = WorldPlace{e[0], e[1], e[2], e[3]};
+        placement = WorldPlacement{{e[0], e[1], e[2], e[3]}};
     }
     std::optional<GameFolder> folder;
     if (const CliValue* folderOption = line_.option("game-folder")) {
@@ -350,22 +351,24 @@ CliExit Session::render() {
     }
     const GameKind found = folder ? folder->game() : GameKind::Unknown;
     const CliValue* game = line_.option("game");
-    style.game = game ? (game->viceCity ? Game::ViceCity : Game::Gta3)
-                      : (found == GameKind::ViceCity ? Game::ViceCity : Game::Gta3);
+    const Game world = game ? (game->viceCity ? Game::ViceCity : Game::Gta3)
+                            : (found == GameKind::ViceCity ? Game::ViceCity : Game::Gta3);
     if (folder) {
-        const RadarMosaic radar =
-            folder->readRadar(style.game == Game::ViceCity ? GameKind::ViceCity : GameKind::Gta3,
-                              DefaultRadarTileSize);
+        const RadarMosaic radar = folder->readRadar(
+            world == Game::ViceCity ? GameKind::ViceCity : GameKind::Gta3, DefaultRadarTileSize);
         for (const QString& warning : radar.warnings) {
             err_ << "kelvarin-cli: " << warning << '\n';
         }
         style.background = radar.image;
-        style.place = radarPlace();
+        placement = WorldPlacement{radarPlace()};
+    }
+    if (placement) {
+        placement->game = world;
     }
     const QImage map = grid() == MapGrid::High ? renderHighRes(*map_) : renderLowRes(*map_);
     const QString out = argument("OUT");
-    writeBytes(out,
-               onFile(outputName(out), [&] { return encodePng(styledMapPicture(map, style)); }));
+    writeBytes(out, onFile(outputName(out),
+                           [&] { return encodePng(styledMapPicture(map, style, placement)); }));
     return CliOk;
 }
 

@@ -41,7 +41,8 @@ QImage makeMapPicture(int size) {
     return picture;
 }
 
-QImage styledMapPicture(const QImage& mapPicture, const PictureStyle& style) {
+QImage styledMapPicture(const QImage& mapPicture, const PictureStyle& style,
+                        const std::optional<WorldPlacement>& placement) {
     if (style.scale < 1 || style.scale > 64) {
         throw std::invalid_argument("scale out of 1 to 64");
     }
@@ -87,16 +88,15 @@ QImage styledMapPicture(const QImage& mapPicture, const PictureStyle& style) {
         return layer;
     }
 
-    const QImage::Format format = style.background.hasAlphaChannel() && !style.place
+    const QImage::Format format = style.background.hasAlphaChannel() && !placement
                                       ? QImage::Format_ARGB32_Premultiplied
                                       : QImage::Format_RGB32;
     QImage picture =
-        style.place
-            ? placedBackground(style.background, *style.place, style.game,
-                               mapPicture.width() == HighSize ? MapGrid::High : MapGrid::Low, step,
-                               side)
-            : style.background.convertToFormat(format).scaled(side, side, Qt::IgnoreAspectRatio,
-                                                              Qt::SmoothTransformation);
+        placement ? placedBackground(style.background, placement->place, placement->game,
+                                     mapPicture.width() == HighSize ? MapGrid::High : MapGrid::Low,
+                                     step, side)
+                  : style.background.convertToFormat(format).scaled(
+                        side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (picture.isNull()) {
         throw Error(QStringLiteral("Not enough memory for a picture of %1 by %1 pixels").arg(side));
     }

@@ -28,10 +28,12 @@ struct PictureStyle {
     bool gridLines = false; ///< a 1-pixel line of GridLineColor between neighbouring cells
     QImage background;      ///< none when null; else stretched to the whole picture
     int opacity = 100;      ///< of the water layer over the background, 0 to 100 percent
-    /// Where the background lies in the game's world, when it is not stretched to the grid:
-    /// then it is drawn at that place (placedBackground()), white where it doesn't reach.
-    std::optional<WorldPlace> place;
-    Game game = Game::Gta3; ///< the game whose world `place` is in
+};
+
+/// Where a background lies in a game's world, when it is not stretched to the grid.
+struct WorldPlacement {
+    WorldPlace place;
+    Game game = Game::Gta3; ///< the game whose world the grid lies in
 };
 
 /// The colour of the lines between cells.
@@ -44,6 +46,9 @@ inline constexpr QRgb GridLineColor = qRgb(160, 160, 160);
 /// when the background has an alpha channel). The picture is S * scale pixels wide, plus S - 1
 /// with grid lines, so every cell keeps its scale by scale pixels. Throws std::invalid_argument
 /// for a scale or an opacity out of range, and Error when the picture can't be allocated.
-QImage styledMapPicture(const QImage& mapPicture, const PictureStyle& style);
+/// With a `placement`, the background is drawn at its place in the game's world
+/// (placedBackground()), white where it doesn't reach, and the result is RGB.
+QImage styledMapPicture(const QImage& mapPicture, const PictureStyle& style,
+                        const std::optional<WorldPlacement>& placement = std::nullopt);
 
 } // namespace kelvarin
