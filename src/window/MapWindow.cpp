@@ -6,6 +6,7 @@
 #include "files/SafeSave.h"
 #include "games/GameFolder.h"
 #include "images/MapPicture.h"
+#include "window/BackgroundPlaceDialog.h"
 
 #include <QActionGroup>
 #include <QDir>
@@ -149,6 +150,10 @@ void MapWindow::buildToolbar() {
     actNoBackground = bar->addAction(QStringLiteral("No background"));
     actNoBackground->setEnabled(false);
     connect(actNoBackground, &QAction::triggered, this, [this] { setBackground(QImage()); });
+    actPlace = bar->addAction(QStringLiteral("Place..."));
+    actPlace->setToolTip(QStringLiteral("Type the world rectangle the background covers"));
+    actPlace->setEnabled(false);
+    connect(actPlace, &QAction::triggered, this, &MapWindow::placeBackground);
 
     bar->addWidget(new QLabel(QStringLiteral(" Water opacity "), bar));
     sldOpacity = new QSlider(Qt::Horizontal, bar);
@@ -572,7 +577,15 @@ void MapWindow::setBackground(const QImage& picture, const WorldPlace& place) {
     gameFolder_.clear();
     lblBackground->clear();
     actNoBackground->setEnabled(!background_.isNull());
+    actPlace->setEnabled(!background_.isNull());
     canvas_->update();
+}
+
+void MapWindow::placeBackground() {
+    BackgroundPlaceDialog dialog(place_, game(), this);
+    if (prompts_.runDialog(dialog)) {
+        setBackgroundPlace(dialog.place());
+    }
 }
 
 void MapWindow::setBackgroundPlace(const WorldPlace& place) {
@@ -607,8 +620,7 @@ void MapWindow::readGameFolder() {
     if (radar.tilesDrawn == 0) {
         setBackground(QImage());
     } else {
-        setBackground(radar.image,
-                      {RadarWorld::West, RadarWorld::North, RadarWorld::East, RadarWorld::South});
+        setBackground(radar.image, radarPlace());
     }
     gameFolder_ = folder;
     gameFromFolder_ = chosen;

@@ -125,6 +125,7 @@ public:
     QAction* actFit;
     QAction* actBackground;
     QAction* actNoBackground;
+    QAction* actPlace;
     QSlider* sldOpacity;
 
     // Status bar fields.
@@ -172,6 +173,8 @@ private:
     /// The canvas rectangle the rectangle tool outlines while dragging.
     QRect rubberBand() const;
     void loadBackground();
+    /// Asks for the background's world rectangle in the place dialog.
+    void placeBackground();
     /// Reads the radar of the game folder for the game the switch names.
     void readGameFolder();
 

@@ -18,6 +18,10 @@ QMessageBox::StandardButton Prompts::runMessageBox(QMessageBox& box) {
     return clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
 }
 
+bool Prompts::runDialog(QDialog& dialog) {
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void Prompts::runPopupMenu(QMenu& menu, const QPoint& screenPos) {
     menu.exec(screenPos);
 }

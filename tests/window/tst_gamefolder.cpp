@@ -8,6 +8,7 @@
 #include "window/MapWindow.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QStatusBar>
@@ -215,10 +216,43 @@ private slots:
         QVERIFY(window->hasBackground());
         QCOMPARE(window->backgroundPlace(), gridPlace(Game::Gta3));
 
-        window->setBackgroundPlace({-2000, 2000, 2000, -2000});
+        // The preset of the radar map, in the place dialog.
+        w.prompts.fillDialog = [](QDialog& dialog) {
+            QTest::mouseClick(dialog.findChild<QPushButton*>("radarMap"), Qt::LeftButton);
+            return true;
+        };
+        window->actPlace->trigger();
+        QCOMPARE(w.prompts.dialogsRun.last(), QString("backgroundPlace"));
+        QCOMPARE(window->backgroundPlace(), (WorldPlace{-2000, 2000, 2000, -2000}));
         checkRadarUnder(*window, false);
         window->setGame(Game::ViceCity);
         checkRadarUnder(*window, true);
+
+        // Edges typed in the dialog; the grid's preset; edges that enclose nothing are refused.
+        const auto typeEdges = [](const QStringList& edges) {
+            return [edges](QDialog& dialog) {
+                const QStringList names{"west", "north", "east", "south"};
+                for (int i = 0; i < 4; ++i) {
+                    auto* box = dialog.findChild<QDoubleSpinBox*>(names[i]);
+                    box->selectAll();
+                    QTest::keyClicks(box, edges[i]);
+                    box->interpretText();
+                }
+                return true;
+            };
+        };
+        w.prompts.fillDialog = typeEdges({"-1000", "1500", "500", "-250"});
+        window->actPlace->trigger();
+        QCOMPARE(window->backgroundPlace(), (WorldPlace{-1000, 1500, 500, -250}));
+        w.prompts.fillDialog = typeEdges({"100", "1500", "-100", "-250"});
+        window->actPlace->trigger();
+        QCOMPARE(window->backgroundPlace(), (WorldPlace{-1000, 1500, 500, -250}));
+        w.prompts.fillDialog = [](QDialog& dialog) {
+            QTest::mouseClick(dialog.findChild<QPushButton*>("waterGrid"), Qt::LeftButton);
+            return true;
+        };
+        window->actPlace->trigger();
+        QCOMPARE(window->backgroundPlace(), gridPlace(Game::ViceCity));
     }
 };
 
