@@ -46,6 +46,28 @@ std::optional<BackgroundPiece> backgroundPiece(QSize pictureSize, const WorldPla
     return BackgroundPiece{source, target};
 }
 
+QImage readBackgroundPicture(QImageReader& reader, QSize fit, const QString& name) {
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.width() > MaxBackgroundPictureSide || size.height() > MaxBackgroundPictureSide) {
+        throw Error(QStringLiteral("Cannot read the picture %1: it is %2 by %3 pixels, larger than "
+                                   "%4 by %4, the largest background this program reads")
+                        .arg(name)
+                        .arg(size.width())
+                        .arg(size.height())
+                        .arg(MaxBackgroundPictureSide));
+    }
+    if (size.isValid() && (size.width() > fit.width() || size.height() > fit.height())) {
+        reader.setScaledSize(size.boundedTo(fit));
+    }
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        throw Error(
+            QStringLiteral("Cannot read the picture %1: %2").arg(name, reader.errorString()));
+    }
+    return picture;
+}
+
 QImage placedBackground(const QImage& picture, const WorldPlace& place, Game game, MapGrid grid,
                         int step, int side) {
     QImage out(side, side, QImage::Format_RGB32);

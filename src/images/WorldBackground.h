@@ -3,6 +3,7 @@
 #include "document/GameWorld.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QRectF>
 #include <optional>
 
@@ -44,5 +45,15 @@ std::optional<BackgroundPiece> backgroundPiece(QSize pictureSize, const WorldPla
 /// is transparent. Throws Error when the picture can't be allocated.
 QImage placedBackground(const QImage& picture, const WorldPlace& place, Game game, MapGrid grid,
                         int step, int side);
+
+/// The largest side, in pixels, of a picture read as a background: larger ones are refused.
+inline constexpr int MaxBackgroundPictureSide = 32768;
+
+/// Reads a background picture, scaled down at decode time (QImageReader::setScaledSize) to at
+/// most `fit` when it is larger, so that a picture up to MaxBackgroundPictureSide pixels a side
+/// loads without holding all its pixels at once (where the format's reader scales while it
+/// decodes, as PNG's and JPEG's do). `name` names the picture in the errors it throws: a
+/// picture that can't be read, or one larger than the limit (the message says the limit).
+QImage readBackgroundPicture(QImageReader& reader, QSize fit, const QString& name);
 
 } // namespace kelvarin

@@ -663,12 +663,9 @@ void MapWindow::loadBackground() {
     try {
         openPictureFile(file);
         QImageReader reader(&file);
-        reader.setAutoTransform(true);
-        picture = reader.read();
-        if (picture.isNull()) {
-            problem = QStringLiteral("Cannot read the picture %1: %2")
-                          .arg(QDir::toNativeSeparators(*path), reader.errorString());
-        }
+        // No more pixels than the grid shows at the largest zoom.
+        const int side = HighSize * MaxZoom;
+        picture = readBackgroundPicture(reader, QSize(side, side), QDir::toNativeSeparators(*path));
     } catch (const Error& e) {
         problem = e.message();
     }

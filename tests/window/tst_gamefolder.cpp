@@ -254,6 +254,45 @@ private slots:
         window->actPlace->trigger();
         QCOMPARE(window->backgroundPlace(), gridPlace(Game::ViceCity));
     }
+
+    // Pictures are read scaled down to what the largest zoom shows (4096 pixels a side), up to
+    // 32768 pixels a side; a larger one is refused with a message that says the limit.
+    void largePictures_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("read");
+        QTest::newRow("small, as it is") << QSize(300, 200) << QSize(300, 200);
+        QTest::newRow("wide, scaled down") << QSize(5000, 3) << QSize(4096, 3);
+        QTest::newRow("at the limit") << QSize(32768, 2) << QSize(4096, 2);
+        QTest::newRow("beyond the limit") << QSize(32769, 2) << QSize();
+    }
+
+    void largePictures() {
+        QFETCH(QSize, size);
+        QFETCH(QSize, read);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("wide.png");
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(qRgb(20, 120, 220));
+        QVERIFY(picture.save(path));
+        WindowFixture w;
+        w.openSample(dir);
+        w.ui.ShowMap1->trigger();
+        MapWindow* window = mapWindowOf(w);
+        w.prompts.files.enqueue(path);
+        window->actBackground->trigger();
+        if (read.isValid()) {
+            QVERIFY(w.prompts.boxes.isEmpty());
+            QCOMPARE(window->background().size(), read);
+            QCOMPARE(window->background().pixel(read.width() - 1, 0), qRgb(20, 120, 220));
+        } else {
+            QVERIFY(!window->hasBackground());
+            QCOMPARE(w.prompts.boxes.size(), 1);
+            const QString& text = w.prompts.boxes[0].text;
+            QVERIFY2(text.contains("32769 by 2") && text.contains("32768 by 32768") &&
+                         text.contains("wide.png"),
+                     qPrintable(text));
+        }
+    }
 };
 
 QTEST_MAIN(TestGameFolder)
