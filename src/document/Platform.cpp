@@ -22,6 +22,10 @@ void setBinaryStandardStreams() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
+bool standardOutputIsTerminal() {
+    return _isatty(_fileno(stdout)) != 0;
+}
+
 bool syncFileData(int fd) {
     return _commit(fd) == 0;
 }
@@ -33,6 +37,10 @@ void ignoreFileSizeLimitSignal() {
 }
 
 void setBinaryStandardStreams() {}
+
+bool standardOutputIsTerminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
 
 bool syncFileData(int fd) {
     int result = 0;
