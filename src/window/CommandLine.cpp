@@ -20,13 +20,11 @@ Options:
 Qt's own options (such as -platform or -style) are taken as Qt documents them.
 )";
 
-const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")});
-const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")});
-
 // The editor's options, and "--" as their end, for QCommandLineParser.
 void configure(QCommandLineParser& parser) {
-    parser.addOption(helpOption);
-    parser.addOption(versionOption);
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+    parser.addOption(
+        QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("version")}));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("the file to open"),
                                  QStringLiteral("[FILE]"));
 }
@@ -104,10 +102,10 @@ std::optional<QString> StartRequest::answerBeforeWindow(const QStringList& argum
     QCommandLineParser parser;
     configure(parser);
     parser.parse(arguments); // other words don't matter here; read() judges them
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(QStringLiteral("help"))) {
         return QString::fromUtf8(usage);
     }
-    if (parser.isSet(versionOption)) {
+    if (parser.isSet(QStringLiteral("version"))) {
         return QStringLiteral("kelvarin %1\n").arg(version);
     }
     return std::nullopt;
