@@ -42,6 +42,8 @@ int main(int argc, char* argv[]) {
     // The application title; a display name is left unset so that the window's own caption
     // stays "Kelvarin 1.0" on platforms that would append it.
     QApplication::setApplicationName(kelvarin::ApplicationTitle);
+    // With the application's name, where the window's memory lives between runs (QSettings).
+    QApplication::setOrganizationName(QStringLiteral("Kelvarin"));
     // Names the desktop file, so that docks and task bars match the window to its launcher.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvarin.Kelvarin"));
     QApplication::setStyle(QStringLiteral("Fusion"));
