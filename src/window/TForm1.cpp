@@ -244,12 +244,7 @@ QFileDialog* TForm1::fileDialog(FileDialog which) {
     dialog->setNameFilters(setup.nameFilters);
     dialog->selectNameFilter(setup.nameFilters.constFirst());
     dialog->setDefaultSuffix(setup.defaultSuffix);
-    if (memory_) {
-        const QString folder = memory_->value(folderKey(setup.name)).toString();
-        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
-            dialog->setDirectory(folder);
-        }
-    }
+    startInRememberedFolder(*dialog);
     if (!setup.fileName.isEmpty()) {
         dialog->selectFile(setup.fileName);
     }
@@ -279,12 +274,32 @@ QFileDialog* TForm1::saveAs() {
 }
 
 std::optional<QString> TForm1::runDialog(FileDialog which) {
-    QFileDialog* dialog = fileDialog(which);
-    const std::optional<QString> chosen = prompts_->runFileDialog(*dialog);
+    return runRemembering(*fileDialog(which));
+}
+
+std::optional<QString> TForm1::runRemembering(QFileDialog& dialog) {
+    const std::optional<QString> chosen = prompts_->runFileDialog(dialog);
     if (chosen && memory_) {
-        memory_->setValue(folderKey(dialog->objectName()), QFileInfo(*chosen).absolutePath());
+        memory_->setValue(folderKey(dialog.objectName()), QFileInfo(*chosen).absolutePath());
     }
     return chosen;
+}
+
+void TForm1::startInRememberedFolder(QFileDialog& dialog) const {
+    if (!memory_) {
+        return;
+    }
+    const QString folder = memory_->value(folderKey(dialog.objectName())).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        dialog.setDirectory(folder);
+    }
+}
+
+// The map window's dialogs are built each time they are used: each starts where it was last
+// used. They run through the same prompts as the main window's.
+std::optional<QString> TForm1::runFileDialog(QFileDialog& dialog, Prompts&) {
+    startInRememberedFolder(dialog);
+    return runRemembering(dialog);
 }
 
 QStringList TForm1::recentFiles() const {

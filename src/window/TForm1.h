@@ -151,6 +151,7 @@ private:
     MapHistory& history() override;
     void mapPainting() override;
     void mapEdited(const QString& stepName) override;
+    std::optional<QString> runFileDialog(QFileDialog& dialog, Prompts& prompts) override;
 
     void OpenWaterFile();
     void SaveWaterFile();
@@ -169,6 +170,10 @@ private:
     QFileDialog* fileDialog(FileDialog which);
     /// Runs the dialog `which`; the folder of the chosen file is remembered for it.
     std::optional<QString> runDialog(FileDialog which);
+    /// Runs `dialog` and remembers the folder of the file chosen, under the dialog's name.
+    std::optional<QString> runRemembering(QFileDialog& dialog);
+    /// Sets `dialog`'s folder to the one remembered under its name, when there is one.
+    void startInRememberedFolder(QFileDialog& dialog) const;
     /// Puts `path` first in the list of recent files.
     void rememberRecentFile(const QString& path);
     /// The File menu's recent files, greyed out where the file is missing.

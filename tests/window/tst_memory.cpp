@@ -3,6 +3,7 @@
 // Each test's memory is a settings file of its own in a temporary folder.
 #include "WindowFixture.h"
 #include "document/WaterFile.h"
+#include "window/MapWindow.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -235,6 +236,7 @@ private slots:
         QTest::newRow("savePic") << "savePic";
         QTest::newRow("openPic") << "openPic";
         QTest::newRow("saveAs") << "saveAs";
+        QTest::newRow("the map view's background") << "openBackground";
     }
     void dialogsRememberTheirFolders() {
         QFETCH(QString, dialog);
@@ -252,6 +254,9 @@ private slots:
                 w.prompts.files.enqueue(used + (dialog == "saveAs" ? "/waterpro.dat" : "/p.bmp"));
                 if (dialog == "saveAs") {
                     w.ui.SaveAs1->trigger();
+                } else if (dialog == "openBackground") {
+                    w.ui.ShowMap1->trigger();
+                    w.form->findChild<MapWindow*>()->actBackground->trigger();
                 } else {
                     w.prompts.popupChoice =
                         dialog == "savePic" ? "Export HighRes Map" : "Import HighRes Map";
@@ -260,6 +265,14 @@ private slots:
             }
         }
         WindowFixture later(memoryAt(memory));
+        if (dialog == "openBackground") {
+            // Built each time it is used: it shows the folder as it runs.
+            later.openFile(map);
+            later.ui.ShowMap1->trigger();
+            later.form->findChild<MapWindow*>()->actBackground->trigger();
+            QCOMPARE(QDir(later.prompts.lastDialogFolder), QDir(used));
+            return;
+        }
         QFileDialog* shown = dialog == "open"      ? later.form->open()
                              : dialog == "savePic" ? later.form->savePic()
                              : dialog == "openPic" ? later.form->openPic()
