@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,6 @@ class QFileDialog;
 class QKeyEvent;
 class QPainter;
 class QRect;
-class QSettings;
 
 namespace kelvarin {
 

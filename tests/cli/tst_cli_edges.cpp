@@ -174,15 +174,7 @@ private slots:
         QFETCH(bool, refused);
         const QString f = folder();
         args.replaceInStrings("DEMO", f + "/demo.dat").replaceInStrings("OUT", f + "/out");
-        CliRun r;
-        QTextStream out(&r.out);
-        QTextStream err(&r.err);
-        QBuffer in(&input);
-        QBuffer bytes(&r.bytes);
-        in.open(QIODevice::ReadOnly);
-        bytes.open(QIODevice::WriteOnly);
-        r.code = kelvarin::runCli(args, out, err, {&in, &bytes, true});
-        err.flush();
+        const CliRun r = cli(args, input, true);
         QCOMPARE(r.code, refused ? 1 : 0);
         QCOMPARE(r.err.startsWith("kelvarin-cli: standard output is a terminal"), refused);
         QVERIFY(r.bytes.isEmpty());

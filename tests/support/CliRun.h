@@ -17,8 +17,8 @@ struct CliRun {
 };
 
 /// Runs a kelvarin-cli command line (without the program name) in this process, with `input`
-/// as standard input for "-".
-inline CliRun cli(const QStringList& args, QByteArray input = {}) {
+/// as standard input for "-" and standard output a terminal when `terminal` says so.
+inline CliRun cli(const QStringList& args, QByteArray input = {}, bool terminal = false) {
     CliRun r;
     QTextStream out(&r.out);
     QTextStream err(&r.err);
@@ -26,7 +26,7 @@ inline CliRun cli(const QStringList& args, QByteArray input = {}) {
     QBuffer bytes(&r.bytes);
     in.open(QIODevice::ReadOnly);
     bytes.open(QIODevice::WriteOnly);
-    r.code = kelvarin::runCli(args, out, err, {&in, &bytes});
+    r.code = kelvarin::runCli(args, out, err, {&in, &bytes, terminal});
     out.flush();
     err.flush();
     return r;
