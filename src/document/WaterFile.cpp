@@ -174,6 +174,16 @@ void SaveWaterFile(WaterMap& map, WindowOps& window) {
     saveFileSafely(map.FileName, packedWaterBytes(map, window));
 }
 
+void SaveWaterFileAs(WaterMap& map, WindowOps& window, const QString& path) {
+    if (!map.MapLoaded) {
+        return;
+    }
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    saveFileSafely(fullPath, packedWaterBytes(map, window));
+    map.FileName = fullPath;
+    window.setPictureDialogsFolder(folderOf(fullPath));
+}
+
 QByteArray packedWaterBytes(WaterMap& map, WindowOps& window) {
     map.PackLevels(window);
     return encodeWaterFile(map);

@@ -47,6 +47,11 @@ void OpenWaterFileBytes(WaterMap& map, WindowOps& window, const QByteArray& byte
 /// Save: asks the save question, packs, and writes the map to its FileName safely.
 void SaveWaterFile(WaterMap& map, WindowOps& window);
 
+/// Save As: packs and writes the map safely to `path` (without the save question: choosing the
+/// name was the user's answer); then that file is the map's FileName, and the picture dialogs
+/// start in its folder, as after opening it. A failed write throws Error and leaves FileName.
+void SaveWaterFileAs(WaterMap& map, WindowOps& window, const QString& path);
+
 /// What a save writes, without the question and the file: packs the map and encodes it.
 QByteArray packedWaterBytes(WaterMap& map, WindowOps& window);
 

@@ -569,7 +569,7 @@ void MapWindow::loadBackground() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))),
                            QStringLiteral("All files (*)")});
-    const std::optional<QString> path = prompts_.runFileDialog(dialog);
+    const std::optional<QString> path = host_.runFileDialog(dialog, prompts_);
     if (!path) {
         return;
     }

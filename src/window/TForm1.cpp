@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QSettings>
 #include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <chrono>
@@ -92,7 +93,7 @@ FileDialogSetup fileDialogSetup(int which) {
                 QStringLiteral("bmp"),
                 QString(),
                 true};
-    default: // savePic: exported pictures; an existing file is replaced without asking
+    case 2: // savePic: exported pictures; an existing file is replaced without asking
         return {QStringLiteral("savePic"),
                 QFileDialog::AcceptSave,
                 QFileDialog::AnyFile,
@@ -101,7 +102,22 @@ FileDialogSetup fileDialogSetup(int which) {
                 QStringLiteral("bmp"),
                 QString(),
                 true};
+    default: // saveAs: the name for Save As; replacing a file is confirmed
+        return {QStringLiteral("saveAs"),
+                QFileDialog::AcceptSave,
+                QFileDialog::AnyFile,
+                QFileDialog::HideNameFilterDetails,
+                {QStringLiteral("Waterpro.dat (waterpro.dat)"), QStringLiteral("All Files (*)")},
+                QString(),
+                QStringLiteral("waterpro.dat"),
+                false};
     }
+}
+
+// The keys of the window's memory.
+const QString recentFilesKey = QStringLiteral("recentFiles");
+QString folderKey(const QString& dialogName) {
+    return QStringLiteral("folders/") + dialogName;
 }
 
 // The name of a step on level k (0 to 14), numbered as the level list shows it: "Clear level 03".
@@ -134,11 +150,13 @@ void closeCompletionLists(QDialog& dialog) {
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : TForm1(WaterMap::instance(), std::make_unique<Prompts>(), parent) {}
+    : TForm1(WaterMap::instance(), std::make_unique<Prompts>(), std::make_unique<QSettings>(),
+             parent) {}
 
-TForm1::TForm1(WaterMap& map, std::unique_ptr<Prompts> prompts, QWidget* parent)
+TForm1::TForm1(WaterMap& map, std::unique_ptr<Prompts> prompts, std::unique_ptr<QSettings> memory,
+               QWidget* parent)
     : QMainWindow(parent), map_(map), prompts_(std::move(prompts)),
-      ui(std::make_unique<Ui::TForm1>()) {
+      ui(std::make_unique<Ui::TForm1>()), memory_(std::move(memory)) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -161,7 +179,7 @@ void TForm1::completeComponents() {
     // height field keeps its own undo keys, see eventFilter).
     ui->Redo1->setShortcuts(
         {ui->Redo1->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    addActions({ui->New1, ui->ffnen1, ui->Save1, ui->Undo1, ui->Redo1, ui->ShowMap1});
+    addActions({ui->New1, ui->ffnen1, ui->Save1, ui->SaveAs1, ui->Undo1, ui->Redo1, ui->ShowMap1});
     undoCaption_ = ui->Undo1->text();
     redoCaption_ = ui->Redo1->text();
 
@@ -189,6 +207,10 @@ void TForm1::completeComponents() {
     connect(ui->New1, &QAction::triggered, this, [this] { New1Click(); });
     connect(ui->ffnen1, &QAction::triggered, this, [this] { ffnen1Click(); });
     connect(ui->Save1, &QAction::triggered, this, [this] { Save1Click(); });
+    connect(ui->SaveAs1, &QAction::triggered, this, [this] { SaveAs1Click(); });
+    // The list shows whether each file is there as the menu opens.
+    connect(ui->RecentFiles1, &QMenu::aboutToShow, this, [this] { fillRecentFilesMenu(); });
+    fillRecentFilesMenu();
     // Exit closes the window like its close button. It has no shortcut: Ctrl+X belongs to
     // cutting text in the height field.
     connect(ui->Beenden1, &QAction::triggered, this, &QWidget::close);
@@ -222,6 +244,7 @@ QFileDialog* TForm1::fileDialog(FileDialog which) {
     dialog->setNameFilters(setup.nameFilters);
     dialog->selectNameFilter(setup.nameFilters.constFirst());
     dialog->setDefaultSuffix(setup.defaultSuffix);
+    startInRememberedFolder(*dialog);
     if (!setup.fileName.isEmpty()) {
         dialog->selectFile(setup.fileName);
     }
@@ -244,6 +267,68 @@ QFileDialog* TForm1::openPic() {
 
 QFileDialog* TForm1::savePic() {
     return fileDialog(FileDialog::SavePic);
+}
+
+QFileDialog* TForm1::saveAs() {
+    return fileDialog(FileDialog::SaveAs);
+}
+
+std::optional<QString> TForm1::runDialog(FileDialog which) {
+    return runRemembering(*fileDialog(which));
+}
+
+std::optional<QString> TForm1::runRemembering(QFileDialog& dialog) {
+    const std::optional<QString> chosen = prompts_->runFileDialog(dialog);
+    if (chosen && memory_) {
+        memory_->setValue(folderKey(dialog.objectName()), QFileInfo(*chosen).absolutePath());
+    }
+    return chosen;
+}
+
+void TForm1::startInRememberedFolder(QFileDialog& dialog) const {
+    if (!memory_) {
+        return;
+    }
+    const QString folder = memory_->value(folderKey(dialog.objectName())).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        dialog.setDirectory(folder);
+    }
+}
+
+// The map window's dialogs are built each time they are used: each starts where it was last
+// used. They run through the same prompts as the main window's.
+std::optional<QString> TForm1::runFileDialog(QFileDialog& dialog, Prompts&) {
+    startInRememberedFolder(dialog);
+    return runRemembering(dialog);
+}
+
+QStringList TForm1::recentFiles() const {
+    return memory_ ? memory_->value(recentFilesKey).toStringList().mid(0, RecentFileCount)
+                   : QStringList();
+}
+
+void TForm1::rememberRecentFile(const QString& path) {
+    if (!memory_) {
+        return;
+    }
+    QStringList files = recentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    memory_->setValue(recentFilesKey, files.mid(0, RecentFileCount));
+    fillRecentFilesMenu();
+}
+
+void TForm1::fillRecentFilesMenu() {
+    ui->RecentFiles1->clear();
+    const QStringList files = recentFiles();
+    for (const QString& path : files) {
+        // The path as it is: an '&' would otherwise mark an access key.
+        QAction* item = ui->RecentFiles1->addAction(
+            QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setEnabled(QFileInfo(path).isFile());
+        connect(item, &QAction::triggered, this, [this, path] { openFile(path); });
+    }
+    ui->RecentFiles1->menuAction()->setEnabled(!files.isEmpty());
 }
 
 void TForm1::setDecimalSeparator(QChar separator) {
@@ -371,6 +456,7 @@ void TForm1::SetEditing(bool value) {
     ui->cbx->setEnabled(value);
     ui->edt->setEnabled(value);
     ui->Save1->setEnabled(value);
+    ui->SaveAs1->setEnabled(value);
     ui->ShowMap1->setEnabled(value);
     ui->Button1->setEnabled(value);
     ui->Button3->setEnabled(value);
@@ -384,15 +470,15 @@ void TForm1::SetEditing(bool value) {
 }
 
 std::optional<QString> TForm1::runOpenDialog() {
-    return prompts_->runFileDialog(*open());
+    return runDialog(FileDialog::Open);
 }
 
 std::optional<QString> TForm1::runOpenPicDialog() {
-    return prompts_->runFileDialog(*openPic());
+    return runDialog(FileDialog::OpenPic);
 }
 
 std::optional<QString> TForm1::runSavePicDialog() {
-    return prompts_->runFileDialog(*savePic());
+    return runDialog(FileDialog::SavePic);
 }
 
 void TForm1::setPictureDialogsFolder(const QString& folder) {
@@ -408,8 +494,30 @@ void TForm1::setSavePicFileName(const QString& name) {
     savePic()->selectFile(name);
 }
 
+// The open of the dialog's file; a file opened joins the recent files (a failed open throws
+// before).
 void TForm1::OpenWaterFile() {
-    kelvarin::OpenWaterFile(map_, *this);
+    const std::optional<QString> chosen = runOpenDialog();
+    if (!chosen) {
+        return;
+    }
+    OpenWaterFileAt(map_, *this, *chosen);
+    rememberRecentFile(map_.FileName);
+}
+
+void TForm1::SaveAs1Click() {
+    if (!map_.MapLoaded) {
+        return;
+    }
+    saveAs()->selectFile(map_.FileName); // offered where the map's file is, under its name
+    const std::optional<QString> path = runDialog(FileDialog::SaveAs);
+    if (!path) {
+        return;
+    }
+    recordStep(QStringLiteral("Pack levels"), [this, &path] {
+        SaveWaterFileAs(map_, *this, *path);
+        rememberRecentFile(map_.FileName);
+    });
 }
 
 void TForm1::SaveWaterFile() {
@@ -726,7 +834,10 @@ struct TForm1::DropWork {
 };
 
 void TForm1::openFile(const QString& path) {
-    guarded([this, &path] { OpenWaterFileAt(map_, *this, path); });
+    guarded([this, &path] {
+        OpenWaterFileAt(map_, *this, path);
+        rememberRecentFile(map_.FileName);
+    });
 }
 
 void TForm1::openAtStart(const StartRequest& request) {

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -43,14 +44,20 @@ inline const QString ApplicationTitle = QStringLiteral("GTA3 & VC Kelvarin");
 /// the map records one step around the map's operation, and the Edit menu takes steps back.
 /// The map window ("&查看" > "&大地图", Ctrl+M, or a double click on a picture) is built on first
 /// use; it paints the level selected in the list and records its steps in the same history,
-/// and every change of the map made here redraws it.
+/// and every change of the map made here redraws it. Between runs it remembers, in its memory
+/// (settings), the folder each file dialog was last used in and the water files last opened or
+/// saved under a new name, which the File menu lists.
 class TForm1 : public QMainWindow, private WindowOps, private MapEditHost {
     Q_OBJECT
 
 public:
-    /// The editor's window on the one water map, with the real dialogs.
+    /// The editor's window on the one water map, with the real dialogs and the user's settings
+    /// as its memory.
     explicit TForm1(QWidget* parent = nullptr);
-    TForm1(WaterMap& map, std::unique_ptr<Prompts> prompts, QWidget* parent = nullptr);
+    /// A window on `map` whose dialogs run through `prompts`, remembering in `memory` (nothing
+    /// between runs when it is null).
+    TForm1(WaterMap& map, std::unique_ptr<Prompts> prompts,
+           std::unique_ptr<QSettings> memory = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     /// The area that stands for the client area of 250 x 198 pixels inside a 2-pixel border.
@@ -60,6 +67,11 @@ public:
     QFileDialog* open();
     QFileDialog* openPic();
     QFileDialog* savePic();
+    /// The dialog that asks the name for Save As.
+    QFileDialog* saveAs();
+    /// The water files the File menu lists, the latest first (at most RecentFileCount).
+    QStringList recentFiles() const;
+    static constexpr int RecentFileCount = 8;
     /// The decimal separator heights are written and read with (the user's locale's).
     QChar decimalSeparator() const override { return separator_; }
     void setDecimalSeparator(QChar separator);
@@ -89,6 +101,7 @@ public:
     void Img128MouseMove(int x, int y);
     void Img64MouseMove(int x, int y);
     void Save1Click();
+    void SaveAs1Click();
     void Button2Click();
     void Img128MouseUp(int x, int y);
     void Img64MouseUp(int x, int y);
@@ -115,7 +128,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    enum class FileDialog { Open, OpenPic, SavePic };
+    enum class FileDialog { Open, OpenPic, SavePic, SaveAs };
 
     // Window operations the map's operations call.
     void selectLevel(int k) override;
@@ -138,6 +151,7 @@ private:
     MapHistory& history() override;
     void mapPainting() override;
     void mapEdited(const QString& stepName) override;
+    std::optional<QString> runFileDialog(QFileDialog& dialog, Prompts& prompts) override;
 
     void OpenWaterFile();
     void SaveWaterFile();
@@ -151,8 +165,19 @@ private:
     /// What the form can't say: label widths from their texts, the window-wide shortcuts, the
     /// level list's painter and the handlers.
     void completeComponents();
-    /// The dialog `which`, built on first use.
+    /// The dialog `which`, built on first use (in the folder it was last used in, when the
+    /// memory knows one).
     QFileDialog* fileDialog(FileDialog which);
+    /// Runs the dialog `which`; the folder of the chosen file is remembered for it.
+    std::optional<QString> runDialog(FileDialog which);
+    /// Runs `dialog` and remembers the folder of the file chosen, under the dialog's name.
+    std::optional<QString> runRemembering(QFileDialog& dialog);
+    /// Sets `dialog`'s folder to the one remembered under its name, when there is one.
+    void startInRememberedFolder(QFileDialog& dialog) const;
+    /// Puts `path` first in the list of recent files.
+    void rememberRecentFile(const QString& path);
+    /// The File menu's recent files, greyed out where the file is missing.
+    void fillRecentFilesMenu();
     /// Runs a handler's work; an error ends it and is shown in the error display.
     void guarded(const std::function<void()>& work);
     void showError(const QString& message);
@@ -185,7 +210,9 @@ private:
     /// The Edit menu items' captions, before a step's name is added.
     QString undoCaption_;
     QString redoCaption_;
-    std::array<QFileDialog*, 3> dialogs_{};
+    std::array<QFileDialog*, 4> dialogs_{};
+    /// What the window remembers between runs; null for nothing.
+    std::unique_ptr<QSettings> memory_;
     /// The start folder of the picture dialogs, for those not built yet.
     QString pictureFolder_;
     QChar separator_;

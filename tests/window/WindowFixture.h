@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -51,6 +52,8 @@ struct Components {
     QAction* New1 = part<QAction>("New1");
     QAction* ffnen1 = part<QAction>("ffnen1");
     QAction* Save1 = part<QAction>("Save1");
+    QAction* SaveAs1 = part<QAction>("SaveAs1");
+    QMenu* RecentFiles1 = part<QMenu>("RecentFiles1");
     QAction* Beenden1 = part<QAction>("Beenden1");
     QMenu* Edit1 = part<QMenu>("Edit1");
     QAction* Undo1 = part<QAction>("Undo1");
@@ -77,15 +80,18 @@ private:
 };
 
 /// One real editor window on a map of its own, shown on the offscreen platform, with its
-/// dialogs answered by FakePrompts.
+/// dialogs answered by FakePrompts. It remembers nothing between runs unless given `memory`
+/// (settings in a test's own file), and never touches the user's settings.
 struct WindowFixture {
     kelvarin::WaterMap map;
     FakePrompts::Shared prompts;
-    std::unique_ptr<kelvarin::TForm1> form =
-        std::make_unique<kelvarin::TForm1>(map, std::make_unique<FakePrompts>(prompts));
-    Components ui{*form};
+    std::unique_ptr<kelvarin::TForm1> form;
+    Components ui;
 
-    WindowFixture() {
+    explicit WindowFixture(std::unique_ptr<QSettings> memory = nullptr)
+        : form(std::make_unique<kelvarin::TForm1>(map, std::make_unique<FakePrompts>(prompts),
+                                                  std::move(memory))),
+          ui(*form) {
         form->setDecimalSeparator(QLatin1Char('.'));
         form->show();
         form->activateWindow();
