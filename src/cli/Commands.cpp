@@ -15,7 +15,8 @@ LEVEL is 1 to 15, as the editor's level list shows it. HEIGHT is a decimal numbe
 as the decimal separator (for example 12.5, -3, 1e2). X and Y are cell positions as the
 editor's read-out shows them: X to the right, Y down, 0 to 127 (high) or 63 (low).
 Every command that changes a map saves it as the editor's Save does (packing the levels
-first) to OUT, or back to FILE when -o is not given. Nothing is written when a command
+first) to OUT, or back to FILE when -o is not given; the first save back to FILE keeps
+its original bytes in FILE.orig (unless --no-backup). Nothing is written when a command
 fails. "-" as FILE or PICTURE reads standard input, as OUT writes standard output (a map
 read from standard input is written there when -o is not given). A word after "--" is
 never an option.
@@ -63,15 +64,21 @@ const std::vector<CommandSpec>& cliCommands() {
          {"scale", "grid", "background"},
          "Write the grid's picture as PNG, each cell N by N\n"
          "pixels, in the editor's colours."},
-        {"pack", {fileSlot}, {"output"}, "Open FILE and save it (which packs the levels)."},
+        {"pack",
+         {fileSlot},
+         {"output", "no-backup"},
+         "Open FILE and save it (which packs the levels)."},
         {"set-height",
          {fileSlot, levelSlot, {ArgKind::Height, "HEIGHT"}},
-         {"output"},
+         {"output", "no-backup"},
          "Give LEVEL the height HEIGHT, then save."},
-        {"clear", {fileSlot, levelSlot}, {"output"}, "Make every cell of LEVEL dry, then save."},
+        {"clear",
+         {fileSlot, levelSlot},
+         {"output", "no-backup"},
+         "Make every cell of LEVEL dry, then save."},
         {"derive",
          {fileSlot},
-         {"output"},
+         {"output", "no-backup"},
          "Derive the 64x64 grid from the 128x128 grid, then save."},
         {"paint",
          {fileSlot,
@@ -81,7 +88,7 @@ const std::vector<CommandSpec>& cliCommands() {
           {ArgKind::Coordinate, "Y1"},
           {ArgKind::Coordinate, "X2", Arity::Optional, 1},
           {ArgKind::Coordinate, "Y2", Arity::Optional, 1}},
-         {"both", "height", "output"},
+         {"both", "height", "output", "no-backup"},
          "Paint LEVEL (1 to 15, or dry) into every cell of the\n"
          "rectangle from X1 Y1 to X2 Y2, both included (one\n"
          "cell without X2 Y2), then save."},
@@ -91,7 +98,7 @@ const std::vector<CommandSpec>& cliCommands() {
           paintLevelSlot,
           {ArgKind::Coordinate, "X"},
           {ArgKind::Coordinate, "Y"}},
-         {"both", "height", "output"},
+         {"both", "height", "output", "no-backup"},
          "Paint LEVEL (1 to 15, or dry) into the region of\n"
          "cells alike to the cell X Y (the same level, or both\n"
          "dry) joined through edges, then save."},
@@ -101,7 +108,7 @@ const std::vector<CommandSpec>& cliCommands() {
          "Write the 128x128 (high) or 64x64 (low) grid as a 4-bit\nBMP picture."},
         {"import",
          {fileSlot, gridSlot, {ArgKind::Picture, "PICTURE"}},
-         {"seed", "output"},
+         {"seed", "output", "no-backup"},
          "Replace the grid from a BMP picture: each level colour\n"
          "becomes a new level with a provisional height from 1.0\n"
          "to 1.999 (--seed N makes them repeatable), then save."},
@@ -122,6 +129,8 @@ const std::vector<OptionSpec>& cliOptions() {
     static const std::vector<OptionSpec> options = {
         {"output", 'o', "OUT", ArgKind::Out,
          "Save to OUT instead of FILE (\"-\": standard output)."},
+        {"no-backup", 0, nullptr, ArgKind::File,
+         "Don't copy FILE to FILE.orig before the first save\nback to FILE."},
         {"json", 0, nullptr, ArgKind::File,
          "Print one JSON object per file (one a line) instead of\ntext."},
         {"height", 0, "H", ArgKind::Height,

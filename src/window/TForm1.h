@@ -26,6 +26,8 @@ namespace kelvarin {
 class MapView;
 class MapWindow;
 class Prompts;
+class RecoveryKeeper;
+struct RecoveryRecord;
 struct LevelRowState;
 namespace Ui {
 class TForm1;
@@ -44,6 +46,8 @@ inline const QString ApplicationTitle = QStringLiteral("GTA3 & VC Kelvarin");
 /// The map window ("&查看" > "&大地图", Ctrl+M, or a double click on a picture) is built on first
 /// use; it paints the level selected in the list and records its steps in the same history,
 /// and every change of the map made here redraws it.
+/// Unsaved changes are kept in a recovery file (RecoveryKeeper) and offered again when their file
+/// is opened; the first save over an opened file keeps its original bytes as "<name>.orig".
 class TForm1 : public QMainWindow, private WindowOps, private MapEditHost {
     Q_OBJECT
 
@@ -67,7 +71,8 @@ public:
     /// clock at start), so that two imports of one picture can be made to agree.
     void seedImportHeights(quint32 seed) { random_.seed(seed); }
     /// Opens the file the command line names as the Open command would, once the window shows;
-    /// a refused command line or a file that can't be read shows in the error display.
+    /// a refused command line or a file that can't be read shows in the error display. Without
+    /// a file, the most recent unsaved changes kept by an earlier run are offered.
     void openAtStart(const StartRequest& request);
 
     /// The text the About message shows.
@@ -140,7 +145,25 @@ private:
     void mapEdited(const QString& stepName) override;
 
     void OpenWaterFile();
-    void SaveWaterFile();
+    bool SaveWaterFile();
+    /// Save as the Save item and button run it: the stroke in progress ends as a step, the map
+    /// is packed and written, and a successful save removes the kept unsaved changes.
+    void saveMap();
+    /// Runs work that may replace the map (Open, New, a drop): the unsaved changes are kept on
+    /// disk first. Returns whether a map was loaded; the recovery then follows it.
+    bool replaceMap(const std::function<void()>& work, bool newMap);
+    /// Offers the unsaved changes kept for the file just opened, if there are any.
+    void offerKeptChanges();
+    /// Offers the most recently kept unsaved changes, at a start without a file.
+    void offerLatestKeptChanges();
+    /// Asks whether to restore kept changes ("Unsaved changes to ... Restore them?").
+    bool askRestore(const RecoveryRecord& kept);
+    /// Puts the kept map in place of the loaded one, as one step of unsaved changes.
+    void restoreKept(const RecoveryRecord& kept);
+    /// A brush stroke or rectangle in progress in the map window becomes its own step.
+    void closeStroke();
+    /// Tells the recovery when a step was recorded, undone or redone since the last look.
+    void noteHistory();
     void DrawMaps();
     /// The two pictures of the main window, drawn from the map.
     void drawPictures();
@@ -180,8 +203,14 @@ private:
 
     WaterMap& map_;
     std::unique_ptr<Prompts> prompts_;
+    std::unique_ptr<RecoveryKeeper> recovery_;
     std::unique_ptr<Ui::TForm1> ui;
     MapHistory history_;
+    std::uint64_t seenRevision_ = 0; ///< the history's revision last told to the recovery
+    std::uint64_t mapsLoaded_ = 0;   ///< counts the maps opened or made new
+    /// The file the map was opened from (its FileName then), empty for a new map: only a save
+    /// over an opened file keeps the original.
+    QString openedFile_;
     /// The Edit menu items' captions, before a step's name is added.
     QString undoCaption_;
     QString redoCaption_;
