@@ -65,6 +65,22 @@ float floatAt(const QByteArray& layout, qsizetype offset) {
     return std::bit_cast<float>(qFromLittleEndian<quint32>(layout.constData() + offset));
 }
 
+// The first of the 15 levels and 33 kept heights, after the header word.
+constexpr qsizetype HeightsOffset = 4;
+constexpr qsizetype ExtentsOffset = HeightsOffset + 4 * StoredHeights;
+
+// A kept map must be whole, and no height that is not a number may reach the map.
+void checkLayout(const QByteArray& layout) {
+    if (layout.size() != WaterFileSize) {
+        throw damaged(QStringLiteral("its map is %1 bytes").arg(layout.size()));
+    }
+    for (qsizetype at = HeightsOffset; at < ExtentsOffset; at += 4) {
+        if (std::isnan(floatAt(layout, at))) {
+            throw damaged(QStringLiteral("it holds a height that is not a number"));
+        }
+    }
+}
+
 } // namespace
 
 RecoveryRecord RecoveryRecord::of(const WaterMap& map, const QString& path, bool newMap) {
@@ -140,40 +156,28 @@ RecoveryRecord decodeRecovery(const QByteArray& bytes) {
     if (in.left() != 0 || record.path.isEmpty()) {
         throw damaged(QStringLiteral("its sections don't add up"));
     }
+    checkLayout(record.map);
     return record;
 }
 
 void restoreRecoveredMap(WaterMap& map, const RecoveryRecord& record) {
     const QByteArray& layout = record.map;
-    if (layout.size() != WaterFileSize) {
-        throw damaged(QStringLiteral("its map is %1 bytes").arg(layout.size()));
-    }
+    checkLayout(layout);
     // The water file's layout: header word, 15 levels, 33 kept heights, extents, both grids.
-    std::array<float, LevelCount> levels{};
-    std::array<float, KeptCodeCount> kept{};
-    qsizetype at = 4;
-    for (float& h : levels) {
+    qsizetype at = HeightsOffset;
+    for (float& h : map.Levels) {
         h = floatAt(layout, at);
         at += 4;
     }
-    for (float& h : kept) {
+    for (float& h : map.KeptHeights) {
         h = floatAt(layout, at);
         at += 4;
     }
-    const auto isNumber = [](float h) { return !std::isnan(h); };
-    if (!std::all_of(levels.begin(), levels.end(), isNumber) ||
-        !std::all_of(kept.begin(), kept.end(), isNumber)) {
-        throw damaged(QStringLiteral("it holds a height that is not a number"));
-    }
-    std::array<LevelExtent, StoredHeights> extents{};
-    for (LevelExtent& e : extents) {
+    for (LevelExtent& e : map.LevelExtents) {
         e = {floatAt(layout, at), floatAt(layout, at + 4), floatAt(layout, at + 8),
              floatAt(layout, at + 12)};
         at += 16;
     }
-    map.Levels = levels;
-    map.KeptHeights = kept;
-    map.LevelExtents = extents;
     std::copy_n(layout.constData() + at, LowCells, reinterpret_cast<char*>(map.LowRes.data()));
     at += LowCells;
     std::copy_n(layout.constData() + at, HighCells, reinterpret_cast<char*>(map.HighRes.data()));
