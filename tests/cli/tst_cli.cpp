@@ -288,6 +288,7 @@ private slots:
     void fileSizeLimitIsAFailedWrite() {
         const QString file = sample();
         const QByteArray before = readAll(file);
+        const QStringList files = QDir(dir.path()).entryList({"sample*"}); // with its .orig copy
         QProcess p;
         p.setChildProcessModifier([] {
             std::signal(SIGXFSZ, SIG_DFL);
@@ -302,7 +303,7 @@ private slots:
         QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()),
                  QString("kelvarin-cli: %1: Stream write error (File too large)\n").arg(file));
         QCOMPARE(readAll(file), before);
-        QCOMPARE(QDir(dir.path()).entryList({"sample*"}), QStringList{"sample.dat"});
+        QCOMPARE(QDir(dir.path()).entryList({"sample*"}), files);
     }
 
     void binaryHelpAndStreams() {
