@@ -288,14 +288,14 @@ private slots:
     void fileSizeLimitIsAFailedWrite() {
         const QString file = sample();
         const QByteArray before = readAll(file);
-        const QStringList files = QDir(dir.path()).entryList({"sample*"}); // with its .orig copy
+        const QStringList files = QDir(dir.path()).entryList({"sample*"});
         QProcess p;
         p.setChildProcessModifier([] {
             std::signal(SIGXFSZ, SIG_DFL);
             rlimit small{4096, 4096};
             setrlimit(RLIMIT_FSIZE, &small);
         });
-        p.start(KELVARIN_CLI_PATH, {"pack", file});
+        p.start(KELVARIN_CLI_PATH, {"pack", file, "--no-backup"}); // the save itself fails
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);
