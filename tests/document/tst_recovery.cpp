@@ -12,8 +12,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 #include <cmath>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace kelvarin;
 
@@ -200,6 +207,42 @@ private slots:
             QCOMPARE(filesIn(folder.filePath("recovery")), QStringList{});
         }
     }
+
+#ifdef Q_OS_UNIX
+    // A process killed (SIGKILL) at any moment while it writes recovery files leaves one that
+    // reads back whole, one of the maps it wrote, never a damaged one.
+    void killedWriterLeavesAWholeFile() {
+        QTemporaryDir folder;
+        const QString file = folder.filePath("recovery/k.recovery");
+        WaterMap a = editedMap();
+        WaterMap b = editedMap();
+        b.HighRes.fill(3);
+        const RecoveryRecord first = RecoveryRecord::of(a, "/w/waterpro.dat", false);
+        const RecoveryRecord second = RecoveryRecord::of(b, "/w/waterpro.dat", false);
+        writeRecovery(file, first);
+        for (int round = 0; round < 20; ++round) {
+            const pid_t child = fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                for (int i = 0;; ++i) {
+                    try {
+                        writeRecovery(file, i % 2 ? first : second);
+                    } catch (...) {
+                        _exit(2);
+                    }
+                }
+            }
+            QThread::usleep(static_cast<unsigned long>(2000 + 1700 * round));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFSIGNALED(status));
+            const std::optional<RecoveryRecord> back = readRecovery(file);
+            QVERIFY2(back, qPrintable(QStringLiteral("round %1").arg(round)));
+            QVERIFY(back->map == first.map || back->map == second.map);
+        }
+    }
+#endif
 
     // The keeper writes within a second of a change (not at once), again with each later
     // change, at once on flush(), and removes the file on saved(). A failing disk leaves no
