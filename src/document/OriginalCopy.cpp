@@ -12,6 +12,11 @@ namespace {
 // No water file comes near this; a larger file is refused rather than read into memory whole.
 constexpr qint64 MaxOriginalBytes = qint64(64) * 1024 * 1024;
 
+Error tooLarge(const QString& copy) {
+    return Error::cannotCreate(
+        copy, QStringLiteral("The file to copy is larger than %1 bytes.").arg(MaxOriginalBytes));
+}
+
 } // namespace
 
 QString originalCopyName(const QString& path) {
@@ -30,9 +35,7 @@ bool keepOriginal(const QString& path, const SaveSteps& steps) {
         return false; // saveFileSafely refuses to replace it anyway, with its own message
     }
     if (info.size() > MaxOriginalBytes) {
-        throw Error::cannotCreate(
-            copy,
-            QStringLiteral("The file to copy is larger than %1 bytes.").arg(MaxOriginalBytes));
+        throw tooLarge(copy);
     }
     QFile file(info.absoluteFilePath());
     try {
@@ -46,9 +49,7 @@ bool keepOriginal(const QString& path, const SaveSteps& steps) {
         throw Error::cannotCreate(copy, file.errorString());
     }
     if (bytes.size() > MaxOriginalBytes) {
-        throw Error::cannotCreate(
-            copy,
-            QStringLiteral("The file to copy is larger than %1 bytes.").arg(MaxOriginalBytes));
+        throw tooLarge(copy); // it grew since it was looked at
     }
     file.close();
     try {
