@@ -80,7 +80,8 @@ private slots:
                                 << allCommands << QStringList{};
         QTest::newRow("help") << QStringList{"help"} << "Usage: kelvarin-cli COMMAND" << allCommands
                               << QStringList{};
-        const QStringList paintOptions{"--both", "--height H", "-o, --output OUT", "--no-backup", "X2 Y2"};
+        const QStringList paintOptions{"--both", "--height H", "-o, --output OUT", "--no-backup",
+                                       "X2 Y2"};
         const QStringList others{"--seed", "--json", "--scale", "Commands:", "  fill "};
         QTest::newRow("help paint")
             << QStringList{"help", "paint"}

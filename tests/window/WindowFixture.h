@@ -97,7 +97,8 @@ struct WindowFixture {
         std::make_unique<kelvarin::TForm1>(map, std::make_unique<FakePrompts>(prompts));
     Components ui{*form};
 
-    explicit WindowFixture(std::shared_ptr<UserDataFolder> data = std::make_shared<UserDataFolder>())
+    explicit WindowFixture(
+        std::shared_ptr<UserDataFolder> data = std::make_shared<UserDataFolder>())
         : userData(usedFolder(std::move(data))) {
         form->setDecimalSeparator(QLatin1Char('.'));
         form->show();
