@@ -135,6 +135,10 @@ private slots:
             WaterFileBuilder changedOnDisk = sampleWaterFile();
             changedOnDisk.heights[0] = 3.0f;
             changedOnDisk.writeTo(path);
+            QFile touched(path); // another time, even where the disk counts whole seconds
+            QVERIFY(touched.open(QIODevice::ReadWrite));
+            QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(3600),
+                                        QFileDevice::FileModificationTime));
         }
 
         WindowFixture w(data);
