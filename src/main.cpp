@@ -53,9 +53,7 @@ int main(int argc, char* argv[]) {
         QCoreApplication::arguments(), kelvarin::StartRequest::argumentBytes(argc, argv));
     kelvarin::TForm1 Form1;
     Form1.show();
-    if (start.file || start.refusal) {
-        // Once the window has come up, so that an error shows over it.
-        QTimer::singleShot(0, &Form1, [&Form1, &start] { Form1.openAtStart(start); });
-    }
+    // Once the window has come up, so that an error or a question shows over it.
+    QTimer::singleShot(0, &Form1, [&Form1, &start] { Form1.openAtStart(start); });
     return app.exec();
 }

@@ -267,16 +267,22 @@ void Session::openMap(const QString& word) {
 }
 
 // Saves as Save does to OUT, or back to FILE; a map from standard input goes to standard
-// output unless -o says otherwise.
+// output unless -o says otherwise. A save back to FILE (also by -o naming FILE) first keeps
+// FILE's original bytes in FILE.orig, unless --no-backup.
 void Session::saveMap() {
     const CliValue* output = line_.option("output");
-    const QString target = output ? output->text : line_.arguments.front().text;
+    const QString& file = line_.arguments.front().text;
+    const QString target = output ? output->text : file;
     if (isStream(target)) {
         writeBytes(target, packedWaterBytes(*map_, window_));
         return;
     }
     map_->FileName = absolute(target);
-    onFile(target, [&] { SaveWaterFile(*map_, window_); });
+    const bool backToFile = line_.arguments.front().kind == ArgKind::File && !isStream(file) &&
+                            QFileInfo(absolute(file)) == QFileInfo(map_->FileName);
+    const OriginalCopy original =
+        backToFile && !given("no-backup") ? OriginalCopy::Keep : OriginalCopy::None;
+    onFile(target, [&] { SaveWaterFile(*map_, window_, original); });
 }
 
 // Runs `handle` on each FILE in turn; a failure is reported and the next file handled. Returns

@@ -22,9 +22,10 @@ Every command that changes a map saves it as the editor's Save does (packing the
 levels first) to OUT, or back to FILE when -o is not given. Nothing is written
 when a command fails. "-" as FILE or PICTURE reads standard input, as OUT writes
 standard output (a map read from standard input is written there when -o is not
-given). A word after "--" is never an option; before it, a word that starts
-with '-' and is no option is refused, except a negative number where a number
-goes.
+given). The first save back to FILE keeps its original bytes in FILE.orig
+(unless --no-backup). A word after "--" is never an option; before it, a word
+that starts with '-' and is no option is refused, except a negative number where
+a number goes.
 
 Commands:
 )";
@@ -83,22 +84,22 @@ const std::vector<CommandSpec>& cliCommands() {
          [](Session& s) { return s.render(); }},
         {"pack",
          {fileSlot},
-         {"output"},
+         {"output", "no-backup"},
          "Open FILE and save it (which packs the levels).",
          [](Session& s) { return s.pack(); }},
         {"set-height",
          {fileSlot, levelSlot, {ArgKind::Height, "HEIGHT"}},
-         {"output"},
+         {"output", "no-backup"},
          "Give LEVEL the height HEIGHT, then save.",
          [](Session& s) { return s.setHeight(); }},
         {"clear",
          {fileSlot, levelSlot},
-         {"output"},
+         {"output", "no-backup"},
          "Make every cell of LEVEL dry, then save.",
          [](Session& s) { return s.clear(); }},
         {"derive",
          {fileSlot},
-         {"output"},
+         {"output", "no-backup"},
          "Derive the 64x64 grid from the 128x128 grid, then save.",
          [](Session& s) { return s.derive(); }},
         {"paint",
@@ -109,7 +110,7 @@ const std::vector<CommandSpec>& cliCommands() {
           {ArgKind::Coordinate, "Y1"},
           {ArgKind::Coordinate, "X2", Arity::Optional, 1},
           {ArgKind::Coordinate, "Y2", Arity::Optional, 1}},
-         {"both", "height", "output"},
+         {"both", "height", "output", "no-backup"},
          "Paint LEVEL (1 to 15, or dry) into every cell of the\n"
          "rectangle from X1 Y1 to X2 Y2, both included (one\n"
          "cell without X2 Y2), then save.",
@@ -120,7 +121,7 @@ const std::vector<CommandSpec>& cliCommands() {
           paintLevelSlot,
           {ArgKind::Coordinate, "X"},
           {ArgKind::Coordinate, "Y"}},
-         {"both", "height", "output"},
+         {"both", "height", "output", "no-backup"},
          "Paint LEVEL (1 to 15, or dry) into the region of\n"
          "cells alike to the cell X Y (the same level, or both\n"
          "dry) joined through edges, then save.",
@@ -134,7 +135,7 @@ const std::vector<CommandSpec>& cliCommands() {
          [](Session& s) { return s.exportPicture(); }},
         {"import",
          {fileSlot, gridSlot, {ArgKind::Picture, "PICTURE"}},
-         {"seed", "output"},
+         {"seed", "output", "no-backup"},
          "Replace the grid from a BMP or PNG picture: each\n"
          "level colour becomes a new level with a provisional\n"
          "height from 1.0 to 1.999 (--seed N makes them\n"
@@ -159,6 +160,8 @@ const std::vector<OptionSpec>& cliOptions() {
     static const std::vector<OptionSpec> options = {
         {"output", 'o', "OUT", ArgKind::Out,
          "Save to OUT instead of FILE (\"-\": standard output)."},
+        {"no-backup", 0, nullptr, ArgKind::File,
+         "Don't copy FILE to FILE.orig before the first save\nback to FILE."},
         {"json", 0, nullptr, ArgKind::File,
          "Print one JSON object per file (one a line) instead of\ntext."},
         {"height", 0, "H", ArgKind::Height,
@@ -304,6 +307,34 @@ QString helpRow(const QString& left, const QString& help, int column) {
     return row + QLatin1Char('\n');
 }
 
+// The synopsis of a command after `start`, within 80 columns, broken between its words (never
+// inside brackets), the further lines indented as far as `start`.
+QString wrappedSynopsis(const QString& start, const CommandSpec& c) {
+    QString usage = start;
+    qsizetype lineStart = 0;
+    int depth = 0;
+    QString word;
+    const QString synopsis = commandSynopsis(c) + QLatin1Char(' ');
+    for (const QChar ch : synopsis) {
+        depth += ch == QLatin1Char('[') ? 1 : ch == QLatin1Char(']') ? -1 : 0;
+        if (ch != QLatin1Char(' ') || depth > 0) {
+            word += ch;
+            continue;
+        }
+        const bool first = usage.size() == start.size();
+        if (!first && usage.size() - lineStart + 1 + word.size() > 80) {
+            usage += QLatin1Char('\n');
+            lineStart = usage.size();
+            usage += QString(start.size(), QLatin1Char(' '));
+        } else if (!first) {
+            usage += QLatin1Char(' ');
+        }
+        usage += word;
+        word.clear();
+    }
+    return usage;
+}
+
 // "-o, --output OUT" as the option lists show it.
 QString optionRowName(const OptionSpec& o) {
     QString left = QStringLiteral("--") + QLatin1String(o.longName);
@@ -338,8 +369,9 @@ QString commandsTaking(const OptionSpec& o) {
 QString cliUsage() {
     QString text = QLatin1String(usageIntro);
     for (const CommandSpec& c : cliCommands()) {
-        // The synopsis on its own line, the help below it.
-        text += helpRow(commandSynopsis(c), QString::fromUtf8(c.help), 6);
+        // The synopsis on its own lines, the help below it.
+        text += wrappedSynopsis(QStringLiteral("  "), c) + QLatin1Char('\n');
+        text += helpRow(QString(), QString::fromUtf8(c.help), 6);
     }
     text += QStringLiteral("\nOptions:\n");
     for (const OptionSpec& o : cliOptions()) {
@@ -710,31 +742,7 @@ CommandLine parse(const QStringList& arguments) {
 } // namespace
 
 QString commandUsage(const CommandSpec& c) {
-    // The synopsis within 80 columns, broken between its words (never inside brackets), the
-    // further lines under the command's name.
-    const QString start = QStringLiteral("Usage: kelvarin-cli ");
-    QString usage = start;
-    qsizetype lineStart = 0;
-    int depth = 0;
-    QString word;
-    const QString synopsis = commandSynopsis(c) + QLatin1Char(' ');
-    for (const QChar ch : synopsis) {
-        depth += ch == QLatin1Char('[') ? 1 : ch == QLatin1Char(']') ? -1 : 0;
-        if (ch != QLatin1Char(' ') || depth > 0) {
-            word += ch;
-            continue;
-        }
-        const bool first = usage.size() == start.size();
-        if (!first && usage.size() - lineStart + 1 + word.size() > 80) {
-            usage += QLatin1Char('\n');
-            lineStart = usage.size();
-            usage += QString(start.size(), QLatin1Char(' '));
-        } else if (!first) {
-            usage += QLatin1Char(' ');
-        }
-        usage += word;
-        word.clear();
-    }
+    const QString usage = wrappedSynopsis(QStringLiteral("Usage: kelvarin-cli "), c);
     QString text = usage + QStringLiteral("\n\n") + QString::fromUtf8(c.help) + QLatin1Char('\n');
     if (!c.options.empty()) {
         text += QStringLiteral("\nOptions:\n");

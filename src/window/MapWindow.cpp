@@ -215,7 +215,13 @@ void MapWindow::buildStatusBar() {
 }
 
 void MapWindow::updateTitle() {
-    setWindowTitle(QStringLiteral("Kelvarin Map - ") + gridCaption(grid_));
+    setWindowTitle(QStringLiteral("Kelvarin Map - ") + gridCaption(grid_) +
+                   (unsaved_ ? QStringLiteral(" *") : QString()));
+}
+
+void MapWindow::setUnsaved(bool unsaved) {
+    unsaved_ = unsaved;
+    updateTitle();
 }
 
 void MapWindow::updatePicture() {

@@ -1,6 +1,7 @@
 #include "window/TForm1.h"
 
 #include "document/HeightText.h"
+#include "document/Recovery.h"
 #include "document/WaterFile.h"
 #include "files/Error.h"
 #include "images/MapImages.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -156,6 +158,7 @@ TForm1::TForm1(QWidget* parent)
 TForm1::TForm1(WaterMap& map, std::unique_ptr<Prompts> prompts, std::unique_ptr<QSettings> memory,
                QWidget* parent)
     : QMainWindow(parent), map_(map), prompts_(std::move(prompts)),
+      recovery_(std::make_unique<RecoveryKeeper>(map, recoveryFolder())),
       ui(std::make_unique<Ui::TForm1>()), memory_(std::move(memory)) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -165,6 +168,11 @@ TForm1::TForm1(WaterMap& map, std::unique_ptr<Prompts> prompts, std::unique_ptr<
     const QString point = QLocale::system().decimalPoint();
     separator_ = point.isEmpty() ? QLatin1Char('.') : point.front();
     ui->setupUi(this);
+    recovery_->setOnUnsavedChanged([this](bool unsaved) {
+        if (mapWindow_) {
+            mapWindow_->setUnsaved(unsaved);
+        }
+    });
     completeComponents();
     FormCreate();
 }
@@ -451,6 +459,9 @@ QImage TForm1::heldPicture(bool highRes) const {
 
 void TForm1::SetEditing(bool value) {
     // Editing starts on a map just opened or made new: its history starts empty.
+    if (value) {
+        ++mapsLoaded_;
+    }
     history_.clear();
     updateEditMenu();
     ui->cbx->setEnabled(value);
@@ -514,14 +525,34 @@ void TForm1::SaveAs1Click() {
     if (!path) {
         return;
     }
-    recordStep(QStringLiteral("Pack levels"), [this, &path] {
+    closeStroke();
+    bool written = false;
+    recordStep(QStringLiteral("Pack levels"), [this, &path, &written] {
         SaveWaterFileAs(map_, *this, *path);
+        written = true;
         rememberRecentFile(map_.FileName);
     });
+    if (written) {
+        // The file is the editor's own now: a later save over it keeps no original.
+        openedFile_.clear();
+        recovery_->saved(map_.FileName);
+    }
 }
 
-void TForm1::SaveWaterFile() {
-    kelvarin::SaveWaterFile(map_, *this);
+bool TForm1::SaveWaterFile() {
+    return kelvarin::SaveWaterFile(map_, *this,
+                                   openedFile_.isEmpty() ? OriginalCopy::None : OriginalCopy::Keep);
+}
+
+void TForm1::saveMap() {
+    closeStroke();
+    bool written = false;
+    // Save packs the map before it writes: a packing that changed it is a step, even when the
+    // write then fails.
+    recordStep(QStringLiteral("Pack levels"), [this, &written] { written = SaveWaterFile(); });
+    if (written) {
+        recovery_->saved(map_.FileName);
+    }
 }
 
 void TForm1::showChangedMap() {
@@ -533,12 +564,101 @@ void TForm1::showChangedMap() {
 }
 
 void TForm1::updateEditMenu() {
+    noteHistory();
     const bool undo = map_.MapLoaded && history_.canUndo();
     const bool redo = map_.MapLoaded && history_.canRedo();
     ui->Undo1->setEnabled(undo);
     ui->Undo1->setText(undo ? undoCaption_ + QLatin1Char(' ') + history_.undoName() : undoCaption_);
     ui->Redo1->setEnabled(redo);
     ui->Redo1->setText(redo ? redoCaption_ + QLatin1Char(' ') + history_.redoName() : redoCaption_);
+}
+
+// Every step recorded, undone or redone ends in updateEditMenu(), which looks here.
+void TForm1::noteHistory() {
+    if (history_.revision() != seenRevision_) {
+        seenRevision_ = history_.revision();
+        if (map_.MapLoaded) {
+            recovery_->changed();
+        }
+    }
+}
+
+void TForm1::closeStroke() {
+    if (mapWindow_) {
+        mapWindow_->finishStroke();
+    }
+}
+
+// ---- kept unsaved changes -------------------------------------------------------------------
+
+bool TForm1::replaceMap(const std::function<void()>& work, bool newMap) {
+    closeStroke();
+    recovery_->flush();
+    const std::uint64_t loaded = mapsLoaded_;
+    guarded(work);
+    if (mapsLoaded_ == loaded) {
+        return false;
+    }
+    openedFile_ = newMap ? QString() : map_.FileName;
+    recovery_->follow(map_.FileName, newMap);
+    return true;
+}
+
+void TForm1::offerKeptChanges() {
+    const std::optional<RecoveryRecord> kept = readRecovery(recovery_->file());
+    if (!kept) {
+        return;
+    }
+    if (askRestore(*kept)) {
+        restoreKept(*kept);
+    } else {
+        recovery_->discard();
+    }
+}
+
+void TForm1::offerLatestKeptChanges() {
+    const auto latest = latestRecovery(recovery_->folder());
+    if (!latest) {
+        return;
+    }
+    const auto& [file, kept] = *latest;
+    if (!askRestore(kept)) {
+        QFile::remove(file);
+        return;
+    }
+    if (!kept.newMap && QFileInfo(kept.path).isFile()) {
+        if (!replaceMap([this, &kept] { OpenWaterFileAt(map_, *this, kept.path); }, false)) {
+            return; // the file can't be read now: the kept changes stay for a later try
+        }
+    } else {
+        // A new map, or a file gone since: the kept map alone, to be saved at its path.
+        replaceMap([this] { map_.NewMap(*this); }, true);
+        map_.FileName = kept.path;
+        setPictureDialogsFolder(folderOf(kept.path));
+        recovery_->follow(kept.path, kept.newMap);
+    }
+    restoreKept(kept);
+}
+
+bool TForm1::askRestore(const RecoveryRecord& kept) {
+    QString text = QStringLiteral("Unsaved changes to %1 from %2 were kept when the editor last "
+                                  "closed.")
+                       .arg(QDir::toNativeSeparators(kept.path),
+                            QLocale().toString(kept.written.toLocalTime(), QLocale::ShortFormat));
+    if (!kept.newMap && kept.fileChangedOnDisk()) {
+        text += QStringLiteral(" The file has changed on disk since then.");
+    }
+    text += QStringLiteral(" Restore them?");
+    QMessageBox box(QMessageBox::Question, ApplicationTitle, text,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    return prompts_->runMessageBox(box) == QMessageBox::Yes;
+}
+
+void TForm1::restoreKept(const RecoveryRecord& kept) {
+    recordStep(QStringLiteral("Restore unsaved changes"),
+               [this, &kept] { restoreRecoveredMap(map_, kept); });
+    showChangedMap();
 }
 
 // Every change of the map ends here (opening, packing, Apply, undo, redo): the map window, when
@@ -569,6 +689,7 @@ void TForm1::showMapWindow(std::optional<MapGrid> grid) {
             std::make_unique<MapWindow>(map_, static_cast<MapEditHost&>(*this), *prompts_, this);
         // Undo, redo and Save act while the map window is the active one as well.
         mapWindow_->addActions({ui->Undo1, ui->Redo1, ui->Save1});
+        mapWindow_->setUnsaved(recovery_->unsaved());
     }
     if (grid) {
         mapWindow_->setGrid(*grid);
@@ -616,34 +737,36 @@ void TForm1::Img64DblClick(int, int) {
 // ---- handlers -------------------------------------------------------------------------------
 
 void TForm1::ffnen1Click() {
-    guarded([this] { OpenWaterFile(); });
+    if (replaceMap([this] { OpenWaterFile(); }, false)) {
+        offerKeptChanges();
+    }
 }
 
 void TForm1::Button2Click() {
-    guarded([this] { OpenWaterFile(); });
+    ffnen1Click();
 }
 
-// Save packs the map before it writes: a packing that changed it is a step, even when the
-// write then fails.
 void TForm1::Save1Click() {
-    recordStep(QStringLiteral("Pack levels"), [this] { SaveWaterFile(); });
+    saveMap();
 }
 
 void TForm1::Button3Click() {
-    recordStep(QStringLiteral("Pack levels"), [this] { SaveWaterFile(); });
+    saveMap();
 }
 
 void TForm1::New1Click() {
-    guarded([this] { map_.NewMap(*this); });
+    replaceMap([this] { map_.NewMap(*this); }, true);
 }
 
 void TForm1::Undo1Click() {
+    closeStroke();
     if (map_.MapLoaded && history_.undo(map_)) {
         showChangedMap();
     }
 }
 
 void TForm1::Redo1Click() {
+    closeStroke();
     if (map_.MapLoaded && history_.redo(map_)) {
         showChangedMap();
     }
@@ -834,10 +957,10 @@ struct TForm1::DropWork {
 };
 
 void TForm1::openFile(const QString& path) {
-    guarded([this, &path] {
-        OpenWaterFileAt(map_, *this, path);
+    if (replaceMap([this, &path] { OpenWaterFileAt(map_, *this, path); }, false)) {
         rememberRecentFile(map_.FileName);
-    });
+        offerKeptChanges();
+    }
 }
 
 void TForm1::openAtStart(const StartRequest& request) {
@@ -845,6 +968,8 @@ void TForm1::openAtStart(const StartRequest& request) {
         showError(request.refusal->message());
     } else if (request.file) {
         openFile(*request.file);
+    } else {
+        offerLatestKeptChanges();
     }
 }
 

@@ -27,6 +27,8 @@ namespace kelvarin {
 class GridPicture;
 class MapWindow;
 class Prompts;
+class RecoveryKeeper;
+struct RecoveryRecord;
 struct LevelRowState;
 namespace Ui {
 class TForm1;
@@ -47,6 +49,8 @@ inline const QString ApplicationTitle = QStringLiteral("GTA3 & VC Kelvarin");
 /// and every change of the map made here redraws it. Between runs it remembers, in its memory
 /// (settings), the folder each file dialog was last used in and the water files last opened or
 /// saved under a new name, which the File menu lists.
+/// Unsaved changes are kept in a recovery file (RecoveryKeeper) and offered again when their file
+/// is opened; the first save over an opened file keeps its original bytes as "<name>.orig".
 class TForm1 : public QMainWindow, private WindowOps, private MapEditHost {
     Q_OBJECT
 
@@ -79,7 +83,8 @@ public:
     /// clock at start), so that two imports of one picture can be made to agree.
     void seedImportHeights(quint32 seed) { random_.seed(seed); }
     /// Opens the file the command line names as the Open command would, once the window shows;
-    /// a refused command line or a file that can't be read shows in the error display.
+    /// a refused command line or a file that can't be read shows in the error display. Without
+    /// a file, the most recent unsaved changes kept by an earlier run are offered.
     void openAtStart(const StartRequest& request);
 
     /// The text the About message shows.
@@ -154,7 +159,25 @@ private:
     std::optional<QString> runFileDialog(QFileDialog& dialog, Prompts& prompts) override;
 
     void OpenWaterFile();
-    void SaveWaterFile();
+    bool SaveWaterFile();
+    /// Save as the Save item and button run it: the stroke in progress ends as a step, the map
+    /// is packed and written, and a successful save removes the kept unsaved changes.
+    void saveMap();
+    /// Runs work that may replace the map (Open, New, a drop): the unsaved changes are kept on
+    /// disk first. Returns whether a map was loaded; the recovery then follows it.
+    bool replaceMap(const std::function<void()>& work, bool newMap);
+    /// Offers the unsaved changes kept for the file just opened, if there are any.
+    void offerKeptChanges();
+    /// Offers the most recently kept unsaved changes, at a start without a file.
+    void offerLatestKeptChanges();
+    /// Asks whether to restore kept changes ("Unsaved changes to ... Restore them?").
+    bool askRestore(const RecoveryRecord& kept);
+    /// Puts the kept map in place of the loaded one, as one step of unsaved changes.
+    void restoreKept(const RecoveryRecord& kept);
+    /// A brush stroke or rectangle in progress in the map window becomes its own step.
+    void closeStroke();
+    /// Tells the recovery when a step was recorded, undone or redone since the last look.
+    void noteHistory();
     void DrawMaps();
     /// The two pictures of the main window, drawn from the map.
     void drawPictures();
@@ -205,8 +228,14 @@ private:
 
     WaterMap& map_;
     std::unique_ptr<Prompts> prompts_;
+    std::unique_ptr<RecoveryKeeper> recovery_;
     std::unique_ptr<Ui::TForm1> ui;
     MapHistory history_;
+    std::uint64_t seenRevision_ = 0; ///< the history's revision last told to the recovery
+    std::uint64_t mapsLoaded_ = 0;   ///< counts the maps opened or made new
+    /// The file the map was opened from (its FileName then), empty for a new map: only a save
+    /// over an opened file keeps the original.
+    QString openedFile_;
     /// The Edit menu items' captions, before a step's name is added.
     QString undoCaption_;
     QString redoCaption_;

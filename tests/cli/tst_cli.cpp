@@ -290,13 +290,14 @@ private slots:
     void fileSizeLimitIsAFailedWrite() {
         const QString file = sample();
         const QByteArray before = readAll(file);
+        const QStringList files = QDir(dir.path()).entryList({"sample*"});
         QProcess p;
         p.setChildProcessModifier([] {
             std::signal(SIGXFSZ, SIG_DFL);
             rlimit small{4096, 4096};
             setrlimit(RLIMIT_FSIZE, &small);
         });
-        p.start(KELVARIN_CLI_PATH, {"pack", file});
+        p.start(KELVARIN_CLI_PATH, {"pack", file, "--no-backup"}); // the save itself fails
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);
@@ -304,7 +305,7 @@ private slots:
         QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()),
                  QString("kelvarin-cli: %1: Stream write error (File too large)\n").arg(file));
         QCOMPARE(readAll(file), before);
-        QCOMPARE(QDir(dir.path()).entryList({"sample*"}), QStringList{"sample.dat"});
+        QCOMPARE(QDir(dir.path()).entryList({"sample*"}), files);
     }
 
     void binaryHelpAndStreams() {

@@ -83,12 +83,13 @@ private slots:
                                 << allCommands << QStringList{};
         QTest::newRow("help") << QStringList{"help"} << "Usage: kelvarin-cli COMMAND" << allCommands
                               << QStringList{};
-        const QStringList paintOptions{"--both", "--height H", "-o, --output OUT", "X2 Y2"};
+        const QStringList paintOptions{"--both", "--height H", "-o, --output OUT", "--no-backup",
+                                       "X2 Y2"};
         const QStringList others{"--seed", "--json", "--scale", "Commands:", "  fill "};
         QTest::newRow("help paint")
             << QStringList{"help", "paint"}
             << "Usage: kelvarin-cli paint FILE high|low LEVEL X1 Y1 [X2 Y2] [--both]\n"
-               "                    [--height H] [-o OUT]\n"
+               "                    [--height H] [-o OUT] [--no-backup]\n"
             << paintOptions << others;
         QTest::newRow("paint --help") << QStringList{"paint", "--help"}
                                       << "Usage: kelvarin-cli paint " << paintOptions << others;
