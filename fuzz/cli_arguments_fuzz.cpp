@@ -9,7 +9,9 @@
 // - a LEVEL is digits only and names the level it was read as (1 to 15), or "dry" for paint
 //   and fill, so no word edits a level it didn't name; a position lies in the named grid; a
 //   HEIGHT is finite;
-// - the file a command writes (OUT of -o, else FILE or PICTURE) is thereby a word given.
+// - the file a command writes (OUT of -o, else FILE or PICTURE) is thereby a word given;
+// - a name (FILE, OUT, PICTURE, COMMAND, ...) that starts with '-' and is not "-" stands after
+//   "--": before it such a word is an unknown option.
 
 #include "cli/Commands.h"
 
@@ -156,6 +158,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              a.kind == kelvarin::ArgKind::Picture) &&
             a.text.isEmpty()) {
             fail("an empty file name");
+        }
+        const bool number =
+            a.kind == kelvarin::ArgKind::Level || a.kind == kelvarin::ArgKind::PaintLevel ||
+            a.kind == kelvarin::ArgKind::Height || a.kind == kelvarin::ArgKind::Coordinate ||
+            a.kind == kelvarin::ArgKind::Seed || a.kind == kelvarin::ArgKind::Scale;
+        if (!number && a.text.size() > 1 && a.text.startsWith(QLatin1Char('-')) &&
+            (dashes < 0 || a.index < dashes)) {
+            fail("a word like an option was taken as a name before \"--\"");
         }
     }
     return 0;

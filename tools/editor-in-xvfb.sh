@@ -19,7 +19,8 @@ start_display() {
 }
 
 start_editor() {
-    (cd "$work" && XDG_RUNTIME_DIR="$work" exec "$editor" waterpro.dat) >/dev/null 2>&1 &
+    (cd "$work" && XDG_RUNTIME_DIR="$work" XDG_DATA_HOME="$work/data" exec "$editor" waterpro.dat) \
+        >/dev/null 2>&1 &
     editor_pid=$!
     main=$(xdotool search --sync --name '^Kelvarin 1.0$' | head -n1)
     sleep 1

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Writes a demo water file (waterpro.dat layout, 21444 bytes) with a few lakes and a sea,
-for screenshots and trying the editor out. Usage: make-demo-map.py OUT"""
+for screenshots and trying the editor out. Usage: make-demo-map.py [OUT]
+
+OUT is demo/waterpro.dat when not given (the folder is made): named waterpro.dat, the file
+shows in the editor's Open dialog, whose filter shows only files of that name."""
 import math
+import os
 import struct
 import sys
 
@@ -36,5 +40,10 @@ out += struct.pack("<4f", -3000.0, 3000.0, 3000.0, -3000.0)
 out += struct.pack("<4f", 1e6, -1e6, -1e6, 1e6) * 47
 out += bytes(low) + bytes(high)
 assert len(out) == 21444
-with open(sys.argv[1], "wb") as f:
+target = sys.argv[1] if len(sys.argv) > 1 else os.path.join("demo", "waterpro.dat")
+if os.path.dirname(target):
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+with open(target, "wb") as f:
     f.write(out)
+if len(sys.argv) <= 1:
+    print(target)

@@ -16,6 +16,7 @@
 #include "images/BmpWriter.h"
 #include "images/MapImages.h"
 #include "images/MapPicture.h"
+#include "images/PngPicture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -158,14 +159,15 @@ WorldPlace radarPlace() {
     return {RadarWorld::West, RadarWorld::North, RadarWorld::East, RadarWorld::South};
 }
 
-/// The PNG file of a picture, in memory.
-QByteArray encodePng(const QImage& picture) {
+/// The file of a picture in `format` ("png", "jpg", ...), in memory.
+QByteArray encodePicture(const QImage& picture, const QByteArray& format) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
+    QImageWriter writer(&buffer, format);
     if (!writer.write(picture)) {
-        throw Error(QStringLiteral("Cannot write the PNG picture: %1").arg(writer.errorString()));
+        throw Error(QStringLiteral("Cannot write the %1 picture: %2")
+                        .arg(QString::fromLatin1(format.toUpper()), writer.errorString()));
     }
     return bytes;
 }
@@ -185,6 +187,22 @@ void showOnCommandLine(NoWindow& window, const WaterMap& map, QTextStream& messa
     window.takeMessage = [&messages](const QString& text) {
         messages << "kelvarin-cli: " << text << Qt::endl;
     };
+}
+
+/// Whether the command writes the bytes of a map or picture to standard output: an OUT or
+/// PICTURE of "-", or a changed map read from standard input without -o.
+bool writesBytesToStandardOutput(const CommandLine& line) {
+    for (const auto* values : {&line.arguments, &line.options}) {
+        for (const CliValue& v : *values) {
+            if (v.kind == ArgKind::Out && isStream(v.text)) {
+                return true;
+            }
+        }
+    }
+    const bool saves = std::any_of(line.command->options.begin(), line.command->options.end(),
+                                   [](const char* o) { return qstrcmp(o, "output") == 0; });
+    const CliValue* file = line.argument("FILE");
+    return saves && !line.option("output") && file && isStream(file->text);
 }
 
 } // namespace
@@ -261,16 +279,22 @@ void Session::openMap(const QString& word) {
 }
 
 // Saves as Save does to OUT, or back to FILE; a map from standard input goes to standard
-// output unless -o says otherwise.
+// output unless -o says otherwise. A save back to FILE (also by -o naming FILE) first keeps
+// FILE's original bytes in FILE.orig, unless --no-backup.
 void Session::saveMap() {
     const CliValue* output = line_.option("output");
-    const QString target = output ? output->text : line_.arguments.front().text;
+    const QString& file = line_.arguments.front().text;
+    const QString target = output ? output->text : file;
     if (isStream(target)) {
         writeBytes(target, packedWaterBytes(*map_, window_));
         return;
     }
     map_->FileName = absolute(target);
-    onFile(target, [&] { SaveWaterFile(*map_, window_); });
+    const bool backToFile = line_.arguments.front().kind == ArgKind::File && !isStream(file) &&
+                            QFileInfo(absolute(file)) == QFileInfo(map_->FileName);
+    const OriginalCopy original =
+        backToFile && !given("no-backup") ? OriginalCopy::Keep : OriginalCopy::None;
+    onFile(target, [&] { SaveWaterFile(*map_, window_, original); });
 }
 
 // Runs `handle` on each FILE in turn; a failure is reported and the next file handled. Returns
@@ -367,8 +391,9 @@ CliExit Session::render() {
     }
     const QImage map = grid() == MapGrid::High ? renderHighRes(*map_) : renderLowRes(*map_);
     const QString out = argument("OUT");
-    writeBytes(out, onFile(outputName(out),
-                           [&] { return encodePng(styledMapPicture(map, style, placement)); }));
+    writeBytes(out, onFile(outputName(out), [&] {
+                   return encodePicture(styledMapPicture(map, style, placement), renderFormat(out));
+               }));
     return CliOk;
 }
 
@@ -388,17 +413,19 @@ CliExit Session::radar() {
         return CliFailed;
     }
     const QString out = argument("OUT");
-    writeBytes(out, onFile(outputName(out), [&] { return encodePng(radar.image); }));
+    writeBytes(out, onFile(outputName(out), [&] { return encodePicture(radar.image, "png"); }));
     return CliOk;
 }
 
 CliExit Session::exportPicture() {
     openMap(argument("FILE"));
     const QString picture = argument("PICTURE");
-    if (isStream(picture)) {
+    const bool png = exportFormat(picture) == "png";
+    if (isStream(picture) || png) {
         // The export without its dialog: pack, then the picture the grid's control holds.
         map_->PackLevels(window_);
-        writeBytes(picture, encodeBmp4(window_.heldPicture(grid() == MapGrid::High)));
+        const QImage held = window_.heldPicture(grid() == MapGrid::High);
+        writeBytes(picture, png ? encodePng4(held) : encodeBmp4(held));
         return CliOk;
     }
     window_.picturePath = absolute(picture);
@@ -408,18 +435,31 @@ CliExit Session::exportPicture() {
     return CliOk;
 }
 
+// Whether the file `word` names starts as a PNG file does (an import reads PNG and BMP). A file
+// that can't be opened is left to the BMP reader, whose message names the cause.
+bool Session::startsAsPng(const QString& word) const {
+    QFile file(absolute(word));
+    try {
+        openRegularFile(file);
+    } catch (const Error&) {
+        return false;
+    }
+    return looksLikePng(file.read(8));
+}
+
 CliExit Session::importPicture() {
     openMap(argument("FILE"));
     const CliValue* seed = line_.option("seed");
     QRandomGenerator random = seed ? QRandomGenerator(static_cast<quint32>(seed->whole))
                                    : QRandomGenerator::securelySeeded();
     const QString picture = argument("PICTURE");
-    if (isStream(picture)) {
+    if (isStream(picture) || startsAsPng(picture)) {
         QByteArray bytes = readPicture(picture);
-        const QImage read = onFile(standardInput, [&] {
+        const QImage read = onFile(inputName(picture), [&] {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
-            return readBmpForImport(buffer, gridSize(grid()));
+            return looksLikePng(bytes) ? readPngForImport(buffer, gridSize(grid()))
+                                       : readBmpForImport(buffer, gridSize(grid()));
         });
         applyImportedPicture(*map_, window_, grid(), read, random);
     } else {
@@ -528,6 +568,27 @@ CliExit Session::derive() {
     return edit([this] { map_->DeriveLowRes(window_); });
 }
 
+namespace {
+
+const char* const licenceLine =
+    "Free software under the MIT licence: use, change and share it freely; no warranty.";
+
+// Flushes the text on standard output. Text that couldn't be written fails the command, as a
+// map or picture written there does.
+int finishOutput(QTextStream& out, QTextStream& err, int exit) {
+    out.flush();
+    if (out.status() != QTextStream::WriteFailed) {
+        return exit;
+    }
+    const QString cause = out.device() ? out.device()->errorString() : QString();
+    err << failureText(
+               {standardOutput, Error(QStringLiteral("Stream write error")).withReason(cause)})
+        << Qt::endl;
+    return CliFailed;
+}
+
+} // namespace
+
 int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err,
            const CliPipes& pipes) {
     // Everything the command needs is read and checked before any file is touched.
@@ -540,13 +601,20 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err,
     }
     const CommandLine& line = std::get<CommandLine>(parsed);
     if (line.version) {
-        out << "kelvarin-cli " << cliVersion() << Qt::endl;
-        return CliOk;
+        out << "kelvarin-cli " << cliVersion() << '\n' << licenceLine << '\n';
+        return finishOutput(out, err, CliOk);
     }
     if (!line.command) {
         out << (line.helpTopic ? commandUsage(*line.helpTopic) : cliUsage());
-        out.flush();
-        return CliOk;
+        return finishOutput(out, err, CliOk);
+    }
+    if (pipes.outputIsTerminal && writesBytesToStandardOutput(line)) {
+        // As compressors do: binary bytes would only garble the terminal.
+        err << "kelvarin-cli: " << standardOutput
+            << " is a terminal: the binary file is not written there. Redirect it to a file "
+               "or a pipe, or give a file name."
+            << Qt::endl;
+        return CliFailed;
     }
     int exit = CliOk;
     try {
@@ -564,7 +632,7 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err,
         out.flush();
         err << "kelvarin-cli: Not enough memory to carry out the command." << Qt::endl;
     }
-    out.flush();
+    exit = finishOutput(out, err, exit);
     err.flush();
     return exit;
 }

@@ -3,6 +3,8 @@
 #include "cli/Session.h"
 #include "document/HeightText.h"
 
+#include <QFileInfo>
+#include <QImageWriter>
 #include <algorithm>
 #include <cmath>
 
@@ -13,22 +15,26 @@ namespace {
 const char* const usageIntro = R"(Usage: kelvarin-cli COMMAND ARGUMENTS...
 
 Batch work on water map files (waterpro.dat), with the editor's own operations.
-LEVEL is 1 to 15, as the editor's level list shows it. HEIGHT is a decimal number with '.'
-as the decimal separator (for example 12.5, -3, 1e2). X and Y are cell positions as the
-editor's read-out shows them: X to the right, Y down, 0 to 127 (high) or 63 (low).
-Every command that changes a map saves it as the editor's Save does (packing the levels
-first) to OUT, or back to FILE when -o is not given. Nothing is written when a command
-fails. "-" as FILE or PICTURE reads standard input, as OUT writes standard output (a map
-read from standard input is written there when -o is not given). A word after "--" is
-never an option.
+LEVEL is 1 to 15, as the editor's level list shows it. HEIGHT is a decimal
+number with '.' as the decimal separator (for example 12.5, -3, 1e2). X and Y
+are cell positions as the editor's read-out shows them: X to the right, Y down,
+0 to 127 (high) or 63 (low).
+Every command that changes a map saves it as the editor's Save does (packing the
+levels first) to OUT, or back to FILE when -o is not given. Nothing is written
+when a command fails. "-" as FILE or PICTURE reads standard input, as OUT writes
+standard output (a map read from standard input is written there when -o is not
+given). The first save back to FILE keeps its original bytes in FILE.orig
+(unless --no-backup). A word after "--" is never an option; before it, a word
+that starts with '-' and is no option is refused, except a negative number where
+a number goes.
 
 Commands:
 )";
 
 const char* const usageEnd = R"(
-Exit status: 0 on success, 1 when an operation fails (the message goes to standard error),
-2 for wrong arguments, 3 when check or diff found something to report. With several
-files, the worst of their statuses.
+Exit status: 0 on success, 1 when an operation fails (the message goes to
+standard error), 2 for wrong arguments, 3 when check or diff found something to
+report. With several files, the worst of their statuses.
 )";
 
 const SlotSpec fileSlot{ArgKind::File, "FILE"};
@@ -65,16 +71,20 @@ const std::vector<CommandSpec>& cliCommands() {
          {"json"},
          "Compare two water files as the game reads them:\n"
          "header word, stored heights, extents and the cells\n"
-         "of each grid. Exit 3 when the water differs.",
+         "of each grid. Exit 0 when the water is the same, 3\n"
+         "when it differs, 1 when a file can't be read (diff(1)\n"
+         "exits 0, 1 and 2 for these).",
          [](Session& s) { return s.diff(); }},
         {"render",
          {fileSlot, gridSlot, {ArgKind::Out, "OUT"}},
          {"scale", "grid", "game-folder", "game", "background", "place"},
-         "Write the grid's picture as PNG, each cell N by N\n"
-         "pixels, in the editor's colours. Over a game's radar\n"
-         "map (--game-folder) or a picture (--background),\n"
-         "each at its place in the game's world, dry cells show\n"
-         "what lies under them and white where nothing does.",
+         "Write the grid's picture, each cell N by N pixels,\n"
+         "in the editor's colours. OUT's extension chooses the\n"
+         "format: .png, .bmp, .jpg, .jpeg (and .webp where\n"
+         "available); \"-\" writes PNG. Over a game's radar map\n"
+         "(--game-folder) or a picture (--background), each at\n"
+         "its place in the game's world, dry cells show what\n"
+         "lies under them and white where nothing does.",
          [](Session& s) { return s.render(); }},
         {"radar",
          {{ArgKind::Folder, "FOLDER"}, {ArgKind::Out, "OUT"}},
@@ -86,22 +96,22 @@ const std::vector<CommandSpec>& cliCommands() {
          [](Session& s) { return s.radar(); }},
         {"pack",
          {fileSlot},
-         {"output"},
+         {"output", "no-backup"},
          "Open FILE and save it (which packs the levels).",
          [](Session& s) { return s.pack(); }},
         {"set-height",
          {fileSlot, levelSlot, {ArgKind::Height, "HEIGHT"}},
-         {"output"},
+         {"output", "no-backup"},
          "Give LEVEL the height HEIGHT, then save.",
          [](Session& s) { return s.setHeight(); }},
         {"clear",
          {fileSlot, levelSlot},
-         {"output"},
+         {"output", "no-backup"},
          "Make every cell of LEVEL dry, then save.",
          [](Session& s) { return s.clear(); }},
         {"derive",
          {fileSlot},
-         {"output"},
+         {"output", "no-backup"},
          "Derive the 64x64 grid from the 128x128 grid, then save.",
          [](Session& s) { return s.derive(); }},
         {"paint",
@@ -112,7 +122,7 @@ const std::vector<CommandSpec>& cliCommands() {
           {ArgKind::Coordinate, "Y1"},
           {ArgKind::Coordinate, "X2", Arity::Optional, 1},
           {ArgKind::Coordinate, "Y2", Arity::Optional, 1}},
-         {"both", "height", "output"},
+         {"both", "height", "output", "no-backup"},
          "Paint LEVEL (1 to 15, or dry) into every cell of the\n"
          "rectangle from X1 Y1 to X2 Y2, both included (one\n"
          "cell without X2 Y2), then save.",
@@ -123,7 +133,7 @@ const std::vector<CommandSpec>& cliCommands() {
           paintLevelSlot,
           {ArgKind::Coordinate, "X"},
           {ArgKind::Coordinate, "Y"}},
-         {"both", "height", "output"},
+         {"both", "height", "output", "no-backup"},
          "Paint LEVEL (1 to 15, or dry) into the region of\n"
          "cells alike to the cell X Y (the same level, or both\n"
          "dry) joined through edges, then save.",
@@ -131,14 +141,17 @@ const std::vector<CommandSpec>& cliCommands() {
         {"export",
          {fileSlot, gridSlot, {ArgKind::Out, "PICTURE"}},
          {},
-         "Write the 128x128 (high) or 64x64 (low) grid as a 4-bit\nBMP picture.",
+         "Write the 128x128 (high) or 64x64 (low) grid as a\n"
+         "4-bit picture: BMP for .bmp (and \"-\"), indexed PNG\n"
+         "with the same colours for .png.",
          [](Session& s) { return s.exportPicture(); }},
         {"import",
          {fileSlot, gridSlot, {ArgKind::Picture, "PICTURE"}},
-         {"seed", "output"},
-         "Replace the grid from a BMP picture: each level colour\n"
-         "becomes a new level with a provisional height from 1.0\n"
-         "to 1.999 (--seed N makes them repeatable), then save.",
+         {"seed", "output", "no-backup"},
+         "Replace the grid from a BMP or PNG picture: each\n"
+         "level colour becomes a new level with a provisional\n"
+         "height from 1.0 to 1.999 (--seed N makes them\n"
+         "repeatable), then save.",
          [](Session& s) { return s.importPicture(); }},
         {"help",
          {{ArgKind::Command, "COMMAND", Arity::Optional}},
@@ -159,6 +172,8 @@ const std::vector<OptionSpec>& cliOptions() {
     static const std::vector<OptionSpec> options = {
         {"output", 'o', "OUT", ArgKind::Out,
          "Save to OUT instead of FILE (\"-\": standard output)."},
+        {"no-backup", 0, nullptr, ArgKind::File,
+         "Don't copy FILE to FILE.orig before the first save\nback to FILE."},
         {"json", 0, nullptr, ArgKind::File,
          "Print one JSON object per file (one a line) instead of\ntext."},
         {"height", 0, "H", ArgKind::Height,
@@ -194,6 +209,33 @@ CliExit worstExit(CliExit a, CliExit b) {
 
 QString cliVersion() {
     return QStringLiteral(KELVARIN_VERSION);
+}
+
+QStringList renderExtensions() {
+    QStringList extensions;
+    const QList<QByteArray> written = QImageWriter::supportedImageFormats();
+    for (const char* format : {"png", "bmp", "jpg", "jpeg", "webp"}) {
+        if (written.contains(QByteArray(format))) {
+            extensions << QLatin1String(format);
+        }
+    }
+    return extensions;
+}
+
+QByteArray renderFormat(const QString& out) {
+    if (out == QLatin1String("-")) {
+        return "png";
+    }
+    const QString extension = QFileInfo(out).suffix().toLower();
+    return renderExtensions().contains(extension) ? extension.toLatin1() : QByteArray();
+}
+
+QByteArray exportFormat(const QString& picture) {
+    const QString extension = QFileInfo(picture).suffix().toLower();
+    if (picture == QLatin1String("-") || extension == QLatin1String("bmp")) {
+        return "bmp";
+    }
+    return extension == QLatin1String("png") ? "png" : QByteArray();
 }
 
 const CliValue* CommandLine::argument(const char* slotName) const {
@@ -288,6 +330,34 @@ QString helpRow(const QString& left, const QString& help, int column) {
     return row + QLatin1Char('\n');
 }
 
+// The synopsis of a command after `start`, within 80 columns, broken between its words (never
+// inside brackets), the further lines indented as far as `start`.
+QString wrappedSynopsis(const QString& start, const CommandSpec& c) {
+    QString usage = start;
+    qsizetype lineStart = 0;
+    int depth = 0;
+    QString word;
+    const QString synopsis = commandSynopsis(c) + QLatin1Char(' ');
+    for (const QChar ch : synopsis) {
+        depth += ch == QLatin1Char('[') ? 1 : ch == QLatin1Char(']') ? -1 : 0;
+        if (ch != QLatin1Char(' ') || depth > 0) {
+            word += ch;
+            continue;
+        }
+        const bool first = usage.size() == start.size();
+        if (!first && usage.size() - lineStart + 1 + word.size() > 80) {
+            usage += QLatin1Char('\n');
+            lineStart = usage.size();
+            usage += QString(start.size(), QLatin1Char(' '));
+        } else if (!first) {
+            usage += QLatin1Char(' ');
+        }
+        usage += word;
+        word.clear();
+    }
+    return usage;
+}
+
 // "-o, --output OUT" as the option lists show it.
 QString optionRowName(const OptionSpec& o) {
     QString left = QStringLiteral("--") + QLatin1String(o.longName);
@@ -322,7 +392,9 @@ QString commandsTaking(const OptionSpec& o) {
 QString cliUsage() {
     QString text = QLatin1String(usageIntro);
     for (const CommandSpec& c : cliCommands()) {
-        text += helpRow(commandSynopsis(c), QString::fromUtf8(c.help), 40);
+        // The synopsis on its own lines, the help below it.
+        text += wrappedSynopsis(QStringLiteral("  "), c) + QLatin1Char('\n');
+        text += helpRow(QString(), QString::fromUtf8(c.help), 6);
     }
     text += QStringLiteral("\nOptions:\n");
     for (const OptionSpec& o : cliOptions()) {
@@ -485,6 +557,19 @@ void checkCombination(const CommandLine& line) {
         throw UsageError{QStringLiteral("--both only fits the high grid: it paints the 64x64 "
                                         "cell under each painted 128x128 cell.")};
     }
+    // The picture's format follows the name it is written to.
+    const auto refuseExtension = [](const CliValue& v, const QStringList& extensions) {
+        return UsageError{QStringLiteral("%1 must end in .%2, not \"%3\".")
+                              .arg(v.name, extensions.join(QStringLiteral(", .")), v.text)};
+    };
+    const QString command = QLatin1String(line.command->name);
+    if (command == QLatin1String("render") && renderFormat(line.argument("OUT")->text).isEmpty()) {
+        throw refuseExtension(*line.argument("OUT"), renderExtensions());
+    }
+    if (command == QLatin1String("export") &&
+        exportFormat(line.argument("PICTURE")->text).isEmpty()) {
+        throw refuseExtension(*line.argument("PICTURE"), {"bmp", "png"});
+    }
     // Standard input can be read once.
     int fromInput = 0;
     for (const auto* values : {&line.arguments, &line.options}) {
@@ -533,6 +618,33 @@ bool asksForHelp(const QStringList& arguments) {
     return false;
 }
 
+// Whether a word that starts with '-' begins like a negative number ("-3", "-.5").
+bool looksNumeric(const QString& word) {
+    return word.size() > 1 && word[0] == QLatin1Char('-') &&
+           (word[1].isDigit() ||
+            (word[1] == QLatin1Char('.') && word.size() > 2 && word[2].isDigit()));
+}
+
+bool takesNumber(ArgKind kind) {
+    switch (kind) {
+    case ArgKind::Level:
+    case ArgKind::PaintLevel:
+    case ArgKind::Height:
+    case ArgKind::Coordinate:
+    case ArgKind::Seed:
+    case ArgKind::Scale:
+        return true;
+    default:
+        return false;
+    }
+}
+
+UsageError unknownOption(const QString& word) {
+    return UsageError{QStringLiteral("Unknown option \"%1\" (a name that starts with '-' goes "
+                                     "after \"--\").")
+                          .arg(word)};
+}
+
 CommandLine parse(const QStringList& arguments) {
     CommandLine line;
     if (asksForHelp(arguments)) {
@@ -544,6 +656,7 @@ CommandLine parse(const QStringList& arguments) {
     struct Word {
         QString text;
         int index;
+        bool dashed; ///< starts with '-' (but is not "-") and stands before any "--"
     };
     std::vector<Word> positional;
     bool optionsEnded = false;
@@ -560,7 +673,7 @@ CommandLine parse(const QStringList& arguments) {
             const QString name = word.mid(2, equals < 0 ? -1 : equals - 2);
             option = findOption(name.toUtf8().constData());
             if (!option) {
-                throw UsageError{QStringLiteral("Unknown option \"%1\".").arg(word)};
+                throw unknownOption(word);
             }
             if (equals >= 0) {
                 inlineValue = word.mid(equals + 1);
@@ -573,7 +686,10 @@ CommandLine parse(const QStringList& arguments) {
             }
         }
         if (!option) {
-            positional.push_back({word, i});
+            // A word like an option that is none is refused, unless it stands where a number
+            // goes (a negative height); the slots decide that below.
+            const bool dashed = !optionsEnded && word.size() > 1 && word[0] == QLatin1Char('-');
+            positional.push_back({word, i, dashed});
             continue;
         }
         const QString name = QStringLiteral("--") + QLatin1String(option->longName);
@@ -612,6 +728,9 @@ CommandLine parse(const QStringList& arguments) {
     if (positional.empty()) {
         throw UsageError{QStringLiteral("No command given.")};
     }
+    if (positional.front().dashed) {
+        throw unknownOption(positional.front().text);
+    }
     const QString& name = positional.front().text;
     const CommandSpec* const command = findCommand(name);
     if (!command) {
@@ -631,10 +750,22 @@ CommandLine parse(const QStringList& arguments) {
     // Give the words to the slots: each required slot one, the optional groups in order as
     // long as words are left for a whole group, a variadic slot the rest.
     const auto wrongCount = [&] {
+        // A word like an option that is no number is the likelier mistake.
+        for (const Word& w : positional) {
+            if (w.dashed && !looksNumeric(w.text)) {
+                return unknownOption(w.text);
+            }
+        }
         return UsageError{QStringLiteral("Wrong number of arguments for \"%1\". It takes: %2")
                               .arg(name, commandSynopsis(*command))};
     };
     const std::vector<Word> words(positional.begin() + 1, positional.end());
+    const auto readSlot = [](const SlotSpec& slot, const Word& word) {
+        if (word.dashed && !takesNumber(slot.kind)) {
+            throw unknownOption(word.text);
+        }
+        return readValue(slot.kind, QLatin1String(slot.name), word.text, word.index);
+    };
     const auto& spec = command->args;
     qsizetype extra = static_cast<qsizetype>(words.size());
     for (const SlotSpec& s : spec) {
@@ -654,9 +785,7 @@ CommandLine parse(const QStringList& arguments) {
             }
             const bool given = extra >= static_cast<qsizetype>(groupSize);
             for (std::size_t g = 0; given && g < groupSize; ++g, ++next) {
-                line.arguments.push_back(readValue(spec[k + g].kind,
-                                                   QLatin1String(spec[k + g].name),
-                                                   words[next].text, words[next].index));
+                line.arguments.push_back(readSlot(spec[k + g], words[next]));
             }
             extra -= given ? static_cast<qsizetype>(groupSize) : 0;
             k += groupSize - 1;
@@ -667,8 +796,7 @@ CommandLine parse(const QStringList& arguments) {
             extra = 0;
         }
         for (qsizetype t = 0; t < take; ++t, ++next) {
-            line.arguments.push_back(readValue(spec[k].kind, QLatin1String(spec[k].name),
-                                               words[next].text, words[next].index));
+            line.arguments.push_back(readSlot(spec[k], words[next]));
         }
     }
     if (extra != 0) {
@@ -681,8 +809,8 @@ CommandLine parse(const QStringList& arguments) {
 } // namespace
 
 QString commandUsage(const CommandSpec& c) {
-    QString text = QStringLiteral("Usage: kelvarin-cli ") + commandSynopsis(c) +
-                   QStringLiteral("\n\n") + QString::fromUtf8(c.help) + QLatin1Char('\n');
+    const QString usage = wrappedSynopsis(QStringLiteral("Usage: kelvarin-cli "), c);
+    QString text = usage + QStringLiteral("\n\n") + QString::fromUtf8(c.help) + QLatin1Char('\n');
     if (!c.options.empty()) {
         text += QStringLiteral("\nOptions:\n");
         for (const char* name : c.options) {

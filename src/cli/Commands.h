@@ -25,6 +25,18 @@ CliExit worstExit(CliExit a, CliExit b);
 /// The tool's version, "1.0.0", from the project's.
 QString cliVersion();
 
+/// The extensions of the picture formats `render` writes here, in order: "png", "bmp", "jpg",
+/// "jpeg", and "webp" where Qt has a writer for it.
+QStringList renderExtensions();
+
+/// The format `render` writes to OUT, by OUT's extension (any case) among renderExtensions();
+/// "png" for "-"; empty for any other name.
+QByteArray renderFormat(const QString& out);
+
+/// The format `export` writes to PICTURE: "bmp" for a .bmp name and for "-", "png" for a .png
+/// name (the same picture as a 4-bit indexed PNG); empty for any other name.
+QByteArray exportFormat(const QString& picture);
+
 /// What a positional argument or an option's value is; it decides how the word is read and
 /// what a usage error says about it.
 enum class ArgKind {
@@ -134,9 +146,11 @@ struct UsageError {
 /// Reads a command line (without the program name), touching nothing.
 ///
 /// Each word is an option only where an option may stand (before a "--") and when it names a
-/// known option; any other word, a lone "-" included, is a positional argument, given to the
-/// command's slots by position. So a negative LEVEL is refused as a LEVEL, and a FILE named
-/// "-5.dat" is a file. An unknown "--word" is an error; a value must have its slot's form.
+/// known option. Before "--", any other word that starts with '-' (a lone "-" aside) is refused
+/// as an unknown option unless it falls on a slot that takes a number, which reads it by its
+/// form: so a negative HEIGHT is a value, a negative LEVEL is refused as a LEVEL, and a FILE
+/// named "-5.dat" must follow "--". Other words are positional arguments, given to the
+/// command's slots by position; a value must have its slot's form.
 std::variant<CommandLine, UsageError> parseCommandLine(const QStringList& arguments);
 
 /// The help text, made from the tables.
@@ -156,6 +170,8 @@ QString bashCompletion();
 struct CliPipes {
     QIODevice* input = nullptr;
     QIODevice* output = nullptr;
+    /// Standard output is a terminal: the bytes of a map or picture are refused there.
+    bool outputIsTerminal = false;
 };
 
 /// Runs one kelvarin-cli command line (`arguments` without the program name) on a map of its

@@ -53,6 +53,7 @@ private:
     BoundedRead readWater(const QString& word);
     QByteArray readPicture(const QString& word);
     QIODevice& input() const;
+    bool startsAsPng(const QString& word) const;
     void writeBytes(const QString& word, const QByteArray& bytes);
     void openMap(const QString& word);
     void saveMap();

@@ -20,7 +20,7 @@ int main(int argc, char* argv[]) {
     output.open(stdout, QIODevice::WriteOnly);
     QTextStream out(&output);
     QTextStream err(stderr);
-    const kelvarin::CliPipes pipes{&input, &output};
+    const kelvarin::CliPipes pipes{&input, &output, kelvarin::standardOutputIsTerminal()};
 #if defined(Q_OS_WIN)
     // Windows passes the command line as UTF-16, which Qt reads without loss.
     QStringList arguments = QCoreApplication::arguments();

@@ -98,6 +98,7 @@ bool MapHistory::record(const MapState& before, const WaterMap& after, const QSt
         steps_.pop_front();
     }
     done_ = steps_.size();
+    ++revision_;
     return true;
 }
 
@@ -114,6 +115,7 @@ bool MapHistory::undo(WaterMap& map) {
     }
     swapWith(steps_[done_ - 1], map);
     --done_;
+    ++revision_;
     return true;
 }
 
@@ -123,6 +125,7 @@ bool MapHistory::redo(WaterMap& map) {
     }
     swapWith(steps_[done_], map);
     ++done_;
+    ++revision_;
     return true;
 }
 

@@ -54,6 +54,9 @@ public:
     /// The name of the step undo (redo) would take back (do again); empty when there is none.
     QString undoName() const;
     QString redoName() const;
+    /// Counts every step recorded, undone or redone: when it moved, the map changed by a step.
+    std::uint64_t revision() const { return revision_; }
+
     /// Steps recorded, done or undone.
     int stepCount() const { return static_cast<int>(steps_.size()); }
 
@@ -79,6 +82,7 @@ private:
 
     std::deque<Step> steps_;
     std::size_t done_ = 0; ///< steps_[0, done_) are done, the rest undone
+    std::uint64_t revision_ = 0;
 };
 
 /// Records one step around a scope: the state is taken on construction and the step committed

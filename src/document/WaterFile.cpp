@@ -2,6 +2,7 @@
 
 #include "document/RawWaterFile.h"
 #include "files/Error.h"
+#include "files/OriginalCopy.h"
 #include "files/SafeSave.h"
 
 #include <QFileInfo>
@@ -151,9 +152,9 @@ void OpenWaterFile(WaterMap& map, WindowOps& window) {
     OpenWaterFileAt(map, window, *chosen);
 }
 
-void SaveWaterFile(WaterMap& map, WindowOps& window) {
+bool SaveWaterFile(WaterMap& map, WindowOps& window, OriginalCopy original) {
     if (!map.MapLoaded) {
-        return;
+        return false;
     }
     const QString& name = map.FileName;
     qsizetype first = 0;
@@ -165,13 +166,28 @@ void SaveWaterFile(WaterMap& map, WindowOps& window) {
         --last;
     }
     if (first == last) {
-        return;
+        return false;
     }
     if (!window.confirmSave(
             QStringLiteral("Would you like to save all changes\r\nmade to %1?").arg(name))) {
+        return false;
+    }
+    const QByteArray bytes = packedWaterBytes(map, window);
+    if (original == OriginalCopy::Keep) {
+        keepOriginal(map.FileName);
+    }
+    saveFileSafely(map.FileName, bytes);
+    return true;
+}
+
+void SaveWaterFileAs(WaterMap& map, WindowOps& window, const QString& path) {
+    if (!map.MapLoaded) {
         return;
     }
-    saveFileSafely(map.FileName, packedWaterBytes(map, window));
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    saveFileSafely(fullPath, packedWaterBytes(map, window));
+    map.FileName = fullPath;
+    window.setPictureDialogsFolder(folderOf(fullPath));
 }
 
 QByteArray packedWaterBytes(WaterMap& map, WindowOps& window) {

@@ -44,8 +44,19 @@ void OpenWaterFileAt(WaterMap& map, WindowOps& window, const QString& path);
 void OpenWaterFileBytes(WaterMap& map, WindowOps& window, const QByteArray& bytes,
                         const QString& path);
 
-/// Save: asks the save question, packs, and writes the map to its FileName safely.
-void SaveWaterFile(WaterMap& map, WindowOps& window);
+/// Whether a save first keeps the file it replaces as "<name>.orig" (keepOriginal()).
+enum class OriginalCopy { None, Keep };
+
+/// Save: asks the save question, packs, and writes the map to its FileName safely. With
+/// OriginalCopy::Keep, the file about to be replaced is first copied to "<name>.orig" when no
+/// such copy exists; when that fails, nothing is written. Returns whether the file was written
+/// (false when nothing is loaded, the name is blank or the question was answered No).
+bool SaveWaterFile(WaterMap& map, WindowOps& window, OriginalCopy original = OriginalCopy::None);
+
+/// Save As: packs and writes the map safely to `path` (without the save question: choosing the
+/// name was the user's answer); then that file is the map's FileName, and the picture dialogs
+/// start in its folder, as after opening it. A failed write throws Error and leaves FileName.
+void SaveWaterFileAs(WaterMap& map, WindowOps& window, const QString& path);
 
 /// What a save writes, without the question and the file: packs the map and encodes it.
 QByteArray packedWaterBytes(WaterMap& map, WindowOps& window);

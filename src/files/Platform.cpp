@@ -29,6 +29,10 @@ void setBinaryStandardStreams() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
+bool standardOutputIsTerminal() {
+    return _isatty(_fileno(stdout)) != 0;
+}
+
 bool syncFileData(int fd) {
     return _commit(fd) == 0;
 }
@@ -58,6 +62,10 @@ void ignoreFileSizeLimitSignal() {
 }
 
 void setBinaryStandardStreams() {}
+
+bool standardOutputIsTerminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
 
 bool syncFileData(int fd) {
     int result = 0;

@@ -22,6 +22,9 @@ void ignoreFileSizeLimitSignal();
 /// to do.
 void setBinaryStandardStreams();
 
+/// Whether standard output is a terminal (isatty; _isatty on Windows).
+bool standardOutputIsTerminal();
+
 /// Flushes the data of the open file descriptor `fd` to the disk (fdatasync on Linux,
 /// F_FULLFSYNC on macOS, _commit on Windows). Returns false when the system reports a failure.
 bool syncFileData(int fd);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "document/Painting.h"
+#include "window/Prompts.h"
 
 #include <QChar>
 #include <QString>
+#include <optional>
 
 namespace kelvarin {
 
@@ -30,6 +32,12 @@ public:
     virtual void mapEdited(const QString& stepName) = 0;
     /// The decimal separator heights are written with.
     virtual QChar decimalSeparator() const = 0;
+    /// Runs one of the map window's file dialogs through `prompts`: the chosen path, or nothing
+    /// when cancelled. The main window starts it in the folder it was last used in and
+    /// remembers the folder of the file chosen.
+    virtual std::optional<QString> runFileDialog(QFileDialog& dialog, Prompts& prompts) {
+        return prompts.runFileDialog(dialog);
+    }
 };
 
 } // namespace kelvarin

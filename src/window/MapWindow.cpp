@@ -230,7 +230,13 @@ void MapWindow::buildStatusBar() {
 }
 
 void MapWindow::updateTitle() {
-    setWindowTitle(QStringLiteral("Kelvarin Map - ") + gridCaption(grid_));
+    setWindowTitle(QStringLiteral("Kelvarin Map - ") + gridCaption(grid_) +
+                   (unsaved_ ? QStringLiteral(" *") : QString()));
+}
+
+void MapWindow::setUnsaved(bool unsaved) {
+    unsaved_ = unsaved;
+    updateTitle();
 }
 
 void MapWindow::updatePicture() {
@@ -651,7 +657,7 @@ void MapWindow::loadBackground() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))),
                            QStringLiteral("All files (*)")});
-    const std::optional<QString> path = prompts_.runFileDialog(dialog);
+    const std::optional<QString> path = host_.runFileDialog(dialog, prompts_);
     if (!path) {
         return;
     }

@@ -65,6 +65,12 @@ public:
     /// Shows the map as it is now, after a change made elsewhere. A stroke or rectangle in
     /// progress ends without painting more.
     void refresh();
+    /// Ends a stroke or rectangle in progress as its own step, as releasing the button would,
+    /// while the button may still be held: a command that acts on the history (undo, redo,
+    /// save) then finds the painting so far in a step of its own.
+    void finishStroke() { endDrag(); }
+    /// The title ends with " *" while the map has unsaved changes.
+    void setUnsaved(bool unsaved);
 
     MapGrid grid() const { return grid_; }
     /// Shows a grid, fitted to the window.
@@ -201,6 +207,7 @@ private:
     QString gameFolder_;          ///< whose radar the background is
     bool gameFromFolder_ = false; ///< the folder names its game (else the switch chooses)
     QPoint hover_{-1, -1};
+    bool unsaved_ = false;
 
     enum class Drag { None, Stroke, Rectangle };
     Drag drag_ = Drag::None;

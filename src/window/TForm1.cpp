@@ -1,6 +1,7 @@
 #include "window/TForm1.h"
 
 #include "document/HeightText.h"
+#include "document/Recovery.h"
 #include "document/WaterFile.h"
 #include "files/Error.h"
 #include "games/GameFolder.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,6 +26,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QSettings>
 #include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <chrono>
@@ -93,7 +96,7 @@ FileDialogSetup fileDialogSetup(int which) {
                 QStringLiteral("bmp"),
                 QString(),
                 true};
-    default: // savePic: exported pictures; an existing file is replaced without asking
+    case 2: // savePic: exported pictures; an existing file is replaced without asking
         return {QStringLiteral("savePic"),
                 QFileDialog::AcceptSave,
                 QFileDialog::AnyFile,
@@ -102,7 +105,22 @@ FileDialogSetup fileDialogSetup(int which) {
                 QStringLiteral("bmp"),
                 QString(),
                 true};
+    default: // saveAs: the name for Save As; replacing a file is confirmed
+        return {QStringLiteral("saveAs"),
+                QFileDialog::AcceptSave,
+                QFileDialog::AnyFile,
+                QFileDialog::HideNameFilterDetails,
+                {QStringLiteral("Waterpro.dat (waterpro.dat)"), QStringLiteral("All Files (*)")},
+                QString(),
+                QStringLiteral("waterpro.dat"),
+                false};
     }
+}
+
+// The keys of the window's memory.
+const QString recentFilesKey = QStringLiteral("recentFiles");
+QString folderKey(const QString& dialogName) {
+    return QStringLiteral("folders/") + dialogName;
 }
 
 // The name of a step on level k (0 to 14), numbered as the level list shows it: "Clear level 03".
@@ -135,11 +153,14 @@ void closeCompletionLists(QDialog& dialog) {
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : TForm1(WaterMap::instance(), std::make_unique<Prompts>(), parent) {}
+    : TForm1(WaterMap::instance(), std::make_unique<Prompts>(), std::make_unique<QSettings>(),
+             parent) {}
 
-TForm1::TForm1(WaterMap& map, std::unique_ptr<Prompts> prompts, QWidget* parent)
+TForm1::TForm1(WaterMap& map, std::unique_ptr<Prompts> prompts, std::unique_ptr<QSettings> memory,
+               QWidget* parent)
     : QMainWindow(parent), map_(map), prompts_(std::move(prompts)),
-      ui(std::make_unique<Ui::TForm1>()) {
+      recovery_(std::make_unique<RecoveryKeeper>(map, recoveryFolder())),
+      ui(std::make_unique<Ui::TForm1>()), memory_(std::move(memory)) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -148,6 +169,11 @@ TForm1::TForm1(WaterMap& map, std::unique_ptr<Prompts> prompts, QWidget* parent)
     const QString point = QLocale::system().decimalPoint();
     separator_ = point.isEmpty() ? QLatin1Char('.') : point.front();
     ui->setupUi(this);
+    recovery_->setOnUnsavedChanged([this](bool unsaved) {
+        if (mapWindow_) {
+            mapWindow_->setUnsaved(unsaved);
+        }
+    });
     completeComponents();
     FormCreate();
 }
@@ -162,7 +188,7 @@ void TForm1::completeComponents() {
     // height field keeps its own undo keys, see eventFilter).
     ui->Redo1->setShortcuts(
         {ui->Redo1->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    addActions({ui->New1, ui->ffnen1, ui->Save1, ui->Undo1, ui->Redo1, ui->ShowMap1});
+    addActions({ui->New1, ui->ffnen1, ui->Save1, ui->SaveAs1, ui->Undo1, ui->Redo1, ui->ShowMap1});
     undoCaption_ = ui->Undo1->text();
     redoCaption_ = ui->Redo1->text();
 
@@ -191,6 +217,10 @@ void TForm1::completeComponents() {
     connect(ui->ffnen1, &QAction::triggered, this, [this] { ffnen1Click(); });
     connect(ui->OpenGameFolder1, &QAction::triggered, this, [this] { OpenGameFolder1Click(); });
     connect(ui->Save1, &QAction::triggered, this, [this] { Save1Click(); });
+    connect(ui->SaveAs1, &QAction::triggered, this, [this] { SaveAs1Click(); });
+    // The list shows whether each file is there as the menu opens.
+    connect(ui->RecentFiles1, &QMenu::aboutToShow, this, [this] { fillRecentFilesMenu(); });
+    fillRecentFilesMenu();
     // Exit closes the window like its close button. It has no shortcut: Ctrl+X belongs to
     // cutting text in the height field.
     connect(ui->Beenden1, &QAction::triggered, this, &QWidget::close);
@@ -224,6 +254,7 @@ QFileDialog* TForm1::fileDialog(FileDialog which) {
     dialog->setNameFilters(setup.nameFilters);
     dialog->selectNameFilter(setup.nameFilters.constFirst());
     dialog->setDefaultSuffix(setup.defaultSuffix);
+    startInRememberedFolder(*dialog);
     if (!setup.fileName.isEmpty()) {
         dialog->selectFile(setup.fileName);
     }
@@ -246,6 +277,68 @@ QFileDialog* TForm1::openPic() {
 
 QFileDialog* TForm1::savePic() {
     return fileDialog(FileDialog::SavePic);
+}
+
+QFileDialog* TForm1::saveAs() {
+    return fileDialog(FileDialog::SaveAs);
+}
+
+std::optional<QString> TForm1::runDialog(FileDialog which) {
+    return runRemembering(*fileDialog(which));
+}
+
+std::optional<QString> TForm1::runRemembering(QFileDialog& dialog) {
+    const std::optional<QString> chosen = prompts_->runFileDialog(dialog);
+    if (chosen && memory_) {
+        memory_->setValue(folderKey(dialog.objectName()), QFileInfo(*chosen).absolutePath());
+    }
+    return chosen;
+}
+
+void TForm1::startInRememberedFolder(QFileDialog& dialog) const {
+    if (!memory_) {
+        return;
+    }
+    const QString folder = memory_->value(folderKey(dialog.objectName())).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        dialog.setDirectory(folder);
+    }
+}
+
+// The map window's dialogs are built each time they are used: each starts where it was last
+// used. They run through the same prompts as the main window's.
+std::optional<QString> TForm1::runFileDialog(QFileDialog& dialog, Prompts&) {
+    startInRememberedFolder(dialog);
+    return runRemembering(dialog);
+}
+
+QStringList TForm1::recentFiles() const {
+    return memory_ ? memory_->value(recentFilesKey).toStringList().mid(0, RecentFileCount)
+                   : QStringList();
+}
+
+void TForm1::rememberRecentFile(const QString& path) {
+    if (!memory_) {
+        return;
+    }
+    QStringList files = recentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    memory_->setValue(recentFilesKey, files.mid(0, RecentFileCount));
+    fillRecentFilesMenu();
+}
+
+void TForm1::fillRecentFilesMenu() {
+    ui->RecentFiles1->clear();
+    const QStringList files = recentFiles();
+    for (const QString& path : files) {
+        // The path as it is: an '&' would otherwise mark an access key.
+        QAction* item = ui->RecentFiles1->addAction(
+            QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setEnabled(QFileInfo(path).isFile());
+        connect(item, &QAction::triggered, this, [this, path] { openFile(path); });
+    }
+    ui->RecentFiles1->menuAction()->setEnabled(!files.isEmpty());
 }
 
 void TForm1::setDecimalSeparator(QChar separator) {
@@ -368,11 +461,15 @@ QImage TForm1::heldPicture(bool highRes) const {
 
 void TForm1::SetEditing(bool value) {
     // Editing starts on a map just opened or made new: its history starts empty.
+    if (value) {
+        ++mapsLoaded_;
+    }
     history_.clear();
     updateEditMenu();
     ui->cbx->setEnabled(value);
     ui->edt->setEnabled(value);
     ui->Save1->setEnabled(value);
+    ui->SaveAs1->setEnabled(value);
     ui->ShowMap1->setEnabled(value);
     ui->Button1->setEnabled(value);
     ui->Button3->setEnabled(value);
@@ -386,15 +483,15 @@ void TForm1::SetEditing(bool value) {
 }
 
 std::optional<QString> TForm1::runOpenDialog() {
-    return prompts_->runFileDialog(*open());
+    return runDialog(FileDialog::Open);
 }
 
 std::optional<QString> TForm1::runOpenPicDialog() {
-    return prompts_->runFileDialog(*openPic());
+    return runDialog(FileDialog::OpenPic);
 }
 
 std::optional<QString> TForm1::runSavePicDialog() {
-    return prompts_->runFileDialog(*savePic());
+    return runDialog(FileDialog::SavePic);
 }
 
 void TForm1::setPictureDialogsFolder(const QString& folder) {
@@ -410,12 +507,54 @@ void TForm1::setSavePicFileName(const QString& name) {
     savePic()->selectFile(name);
 }
 
+// The open of the dialog's file; a file opened joins the recent files (a failed open throws
+// before).
 void TForm1::OpenWaterFile() {
-    kelvarin::OpenWaterFile(map_, *this);
+    const std::optional<QString> chosen = runOpenDialog();
+    if (!chosen) {
+        return;
+    }
+    OpenWaterFileAt(map_, *this, *chosen);
+    rememberRecentFile(map_.FileName);
 }
 
-void TForm1::SaveWaterFile() {
-    kelvarin::SaveWaterFile(map_, *this);
+void TForm1::SaveAs1Click() {
+    if (!map_.MapLoaded) {
+        return;
+    }
+    saveAs()->selectFile(map_.FileName); // offered where the map's file is, under its name
+    const std::optional<QString> path = runDialog(FileDialog::SaveAs);
+    if (!path) {
+        return;
+    }
+    closeStroke();
+    bool written = false;
+    recordStep(QStringLiteral("Pack levels"), [this, &path, &written] {
+        SaveWaterFileAs(map_, *this, *path);
+        written = true;
+        rememberRecentFile(map_.FileName);
+    });
+    if (written) {
+        // The file is the editor's own now: a later save over it keeps no original.
+        openedFile_.clear();
+        recovery_->saved(map_.FileName);
+    }
+}
+
+bool TForm1::SaveWaterFile() {
+    return kelvarin::SaveWaterFile(map_, *this,
+                                   openedFile_.isEmpty() ? OriginalCopy::None : OriginalCopy::Keep);
+}
+
+void TForm1::saveMap() {
+    closeStroke();
+    bool written = false;
+    // Save packs the map before it writes: a packing that changed it is a step, even when the
+    // write then fails.
+    recordStep(QStringLiteral("Pack levels"), [this, &written] { written = SaveWaterFile(); });
+    if (written) {
+        recovery_->saved(map_.FileName);
+    }
 }
 
 void TForm1::showChangedMap() {
@@ -427,12 +566,101 @@ void TForm1::showChangedMap() {
 }
 
 void TForm1::updateEditMenu() {
+    noteHistory();
     const bool undo = map_.MapLoaded && history_.canUndo();
     const bool redo = map_.MapLoaded && history_.canRedo();
     ui->Undo1->setEnabled(undo);
     ui->Undo1->setText(undo ? undoCaption_ + QLatin1Char(' ') + history_.undoName() : undoCaption_);
     ui->Redo1->setEnabled(redo);
     ui->Redo1->setText(redo ? redoCaption_ + QLatin1Char(' ') + history_.redoName() : redoCaption_);
+}
+
+// Every step recorded, undone or redone ends in updateEditMenu(), which looks here.
+void TForm1::noteHistory() {
+    if (history_.revision() != seenRevision_) {
+        seenRevision_ = history_.revision();
+        if (map_.MapLoaded) {
+            recovery_->changed();
+        }
+    }
+}
+
+void TForm1::closeStroke() {
+    if (mapWindow_) {
+        mapWindow_->finishStroke();
+    }
+}
+
+// ---- kept unsaved changes -------------------------------------------------------------------
+
+bool TForm1::replaceMap(const std::function<void()>& work, bool newMap) {
+    closeStroke();
+    recovery_->flush();
+    const std::uint64_t loaded = mapsLoaded_;
+    guarded(work);
+    if (mapsLoaded_ == loaded) {
+        return false;
+    }
+    openedFile_ = newMap ? QString() : map_.FileName;
+    recovery_->follow(map_.FileName, newMap);
+    return true;
+}
+
+void TForm1::offerKeptChanges() {
+    const std::optional<RecoveryRecord> kept = readRecovery(recovery_->file());
+    if (!kept) {
+        return;
+    }
+    if (askRestore(*kept)) {
+        restoreKept(*kept);
+    } else {
+        recovery_->discard();
+    }
+}
+
+void TForm1::offerLatestKeptChanges() {
+    const auto latest = latestRecovery(recovery_->folder());
+    if (!latest) {
+        return;
+    }
+    const auto& [file, kept] = *latest;
+    if (!askRestore(kept)) {
+        QFile::remove(file);
+        return;
+    }
+    if (!kept.newMap && QFileInfo(kept.path).isFile()) {
+        if (!replaceMap([this, &kept] { OpenWaterFileAt(map_, *this, kept.path); }, false)) {
+            return; // the file can't be read now: the kept changes stay for a later try
+        }
+    } else {
+        // A new map, or a file gone since: the kept map alone, to be saved at its path.
+        replaceMap([this] { map_.NewMap(*this); }, true);
+        map_.FileName = kept.path;
+        setPictureDialogsFolder(folderOf(kept.path));
+        recovery_->follow(kept.path, kept.newMap);
+    }
+    restoreKept(kept);
+}
+
+bool TForm1::askRestore(const RecoveryRecord& kept) {
+    QString text = QStringLiteral("Unsaved changes to %1 from %2 were kept when the editor last "
+                                  "closed.")
+                       .arg(QDir::toNativeSeparators(kept.path),
+                            QLocale().toString(kept.written.toLocalTime(), QLocale::ShortFormat));
+    if (!kept.newMap && kept.fileChangedOnDisk()) {
+        text += QStringLiteral(" The file has changed on disk since then.");
+    }
+    text += QStringLiteral(" Restore them?");
+    QMessageBox box(QMessageBox::Question, ApplicationTitle, text,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    return prompts_->runMessageBox(box) == QMessageBox::Yes;
+}
+
+void TForm1::restoreKept(const RecoveryRecord& kept) {
+    recordStep(QStringLiteral("Restore unsaved changes"),
+               [this, &kept] { restoreRecoveredMap(map_, kept); });
+    showChangedMap();
 }
 
 // Every change of the map ends here (opening, packing, Apply, undo, redo): the map window, when
@@ -463,6 +691,7 @@ void TForm1::showMapWindow(std::optional<MapGrid> grid) {
             std::make_unique<MapWindow>(map_, static_cast<MapEditHost&>(*this), *prompts_, this);
         // Undo, redo and Save act while the map window is the active one as well.
         mapWindow_->addActions({ui->Undo1, ui->Redo1, ui->Save1});
+        mapWindow_->setUnsaved(recovery_->unsaved());
     }
     if (grid) {
         mapWindow_->setGrid(*grid);
@@ -510,7 +739,9 @@ void TForm1::Img64DblClick(int, int) {
 // ---- handlers -------------------------------------------------------------------------------
 
 void TForm1::ffnen1Click() {
-    guarded([this] { OpenWaterFile(); });
+    if (replaceMap([this] { OpenWaterFile(); }, false)) {
+        offerKeptChanges();
+    }
 }
 
 void TForm1::OpenGameFolder1Click() {
@@ -536,30 +767,30 @@ void TForm1::openGameFolder(const QString& folder) {
 }
 
 void TForm1::Button2Click() {
-    guarded([this] { OpenWaterFile(); });
+    ffnen1Click();
 }
 
-// Save packs the map before it writes: a packing that changed it is a step, even when the
-// write then fails.
 void TForm1::Save1Click() {
-    recordStep(QStringLiteral("Pack levels"), [this] { SaveWaterFile(); });
+    saveMap();
 }
 
 void TForm1::Button3Click() {
-    recordStep(QStringLiteral("Pack levels"), [this] { SaveWaterFile(); });
+    saveMap();
 }
 
 void TForm1::New1Click() {
-    guarded([this] { map_.NewMap(*this); });
+    replaceMap([this] { map_.NewMap(*this); }, true);
 }
 
 void TForm1::Undo1Click() {
+    closeStroke();
     if (map_.MapLoaded && history_.undo(map_)) {
         showChangedMap();
     }
 }
 
 void TForm1::Redo1Click() {
+    closeStroke();
     if (map_.MapLoaded && history_.redo(map_)) {
         showChangedMap();
     }
@@ -750,12 +981,12 @@ struct TForm1::DropWork {
 };
 
 bool TForm1::openFile(const QString& path) {
-    bool opened = false;
-    guarded([this, &path, &opened] {
-        OpenWaterFileAt(map_, *this, path);
-        opened = true;
-    });
-    return opened;
+    if (replaceMap([this, &path] { OpenWaterFileAt(map_, *this, path); }, false)) {
+        rememberRecentFile(map_.FileName);
+        offerKeptChanges();
+        return true;
+    }
+    return false;
 }
 
 void TForm1::openFileOrFolder(const QString& path) {
@@ -771,6 +1002,8 @@ void TForm1::openAtStart(const StartRequest& request) {
         showError(request.refusal->message());
     } else if (request.file) {
         openFileOrFolder(*request.file);
+    } else {
+        offerLatestKeptChanges();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,8 @@ namespace kelvarin {
 class GridPicture;
 class MapWindow;
 class Prompts;
+class RecoveryKeeper;
+struct RecoveryRecord;
 struct LevelRowState;
 namespace Ui {
 class TForm1;
@@ -43,14 +46,22 @@ inline const QString ApplicationTitle = QStringLiteral("GTA3 & VC Kelvarin");
 /// the map records one step around the map's operation, and the Edit menu takes steps back.
 /// The map window ("&查看" > "&大地图", Ctrl+M, or a double click on a picture) is built on first
 /// use; it paints the level selected in the list and records its steps in the same history,
-/// and every change of the map made here redraws it.
+/// and every change of the map made here redraws it. Between runs it remembers, in its memory
+/// (settings), the folder each file dialog was last used in and the water files last opened or
+/// saved under a new name, which the File menu lists.
+/// Unsaved changes are kept in a recovery file (RecoveryKeeper) and offered again when their file
+/// is opened; the first save over an opened file keeps its original bytes as "<name>.orig".
 class TForm1 : public QMainWindow, private WindowOps, private MapEditHost {
     Q_OBJECT
 
 public:
-    /// The editor's window on the one water map, with the real dialogs.
+    /// The editor's window on the one water map, with the real dialogs and the user's settings
+    /// as its memory.
     explicit TForm1(QWidget* parent = nullptr);
-    TForm1(WaterMap& map, std::unique_ptr<Prompts> prompts, QWidget* parent = nullptr);
+    /// A window on `map` whose dialogs run through `prompts`, remembering in `memory` (nothing
+    /// between runs when it is null).
+    TForm1(WaterMap& map, std::unique_ptr<Prompts> prompts,
+           std::unique_ptr<QSettings> memory = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     /// The area that stands for the client area of 250 x 198 pixels inside a 2-pixel border.
@@ -60,6 +71,11 @@ public:
     QFileDialog* open();
     QFileDialog* openPic();
     QFileDialog* savePic();
+    /// The dialog that asks the name for Save As.
+    QFileDialog* saveAs();
+    /// The water files the File menu lists, the latest first (at most RecentFileCount).
+    QStringList recentFiles() const;
+    static constexpr int RecentFileCount = 8;
     /// The decimal separator heights are written and read with (the user's locale's).
     QChar decimalSeparator() const override { return separator_; }
     void setDecimalSeparator(QChar separator);
@@ -67,7 +83,8 @@ public:
     /// clock at start), so that two imports of one picture can be made to agree.
     void seedImportHeights(quint32 seed) { random_.seed(seed); }
     /// Opens the file the command line names as the Open command would, once the window shows;
-    /// a refused command line or a file that can't be read shows in the error display.
+    /// a refused command line or a file that can't be read shows in the error display. Without
+    /// a file, the most recent unsaved changes kept by an earlier run are offered.
     void openAtStart(const StartRequest& request);
 
     /// The text the About message shows.
@@ -95,6 +112,7 @@ public:
     void Img128MouseMove(int x, int y);
     void Img64MouseMove(int x, int y);
     void Save1Click();
+    void SaveAs1Click();
     void Button2Click();
     void Img128MouseUp(int x, int y);
     void Img64MouseUp(int x, int y);
@@ -121,7 +139,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    enum class FileDialog { Open, OpenPic, SavePic };
+    enum class FileDialog { Open, OpenPic, SavePic, SaveAs };
 
     // Window operations the map's operations call.
     void selectLevel(int k) override;
@@ -144,9 +162,28 @@ private:
     MapHistory& history() override;
     void mapPainting() override;
     void mapEdited(const QString& stepName) override;
+    std::optional<QString> runFileDialog(QFileDialog& dialog, Prompts& prompts) override;
 
     void OpenWaterFile();
-    void SaveWaterFile();
+    bool SaveWaterFile();
+    /// Save as the Save item and button run it: the stroke in progress ends as a step, the map
+    /// is packed and written, and a successful save removes the kept unsaved changes.
+    void saveMap();
+    /// Runs work that may replace the map (Open, New, a drop): the unsaved changes are kept on
+    /// disk first. Returns whether a map was loaded; the recovery then follows it.
+    bool replaceMap(const std::function<void()>& work, bool newMap);
+    /// Offers the unsaved changes kept for the file just opened, if there are any.
+    void offerKeptChanges();
+    /// Offers the most recently kept unsaved changes, at a start without a file.
+    void offerLatestKeptChanges();
+    /// Asks whether to restore kept changes ("Unsaved changes to ... Restore them?").
+    bool askRestore(const RecoveryRecord& kept);
+    /// Puts the kept map in place of the loaded one, as one step of unsaved changes.
+    void restoreKept(const RecoveryRecord& kept);
+    /// A brush stroke or rectangle in progress in the map window becomes its own step.
+    void closeStroke();
+    /// Tells the recovery when a step was recorded, undone or redone since the last look.
+    void noteHistory();
     void DrawMaps();
     /// The two pictures of the main window, drawn from the map.
     void drawPictures();
@@ -157,8 +194,19 @@ private:
     /// What the form can't say: label widths from their texts, the window-wide shortcuts, the
     /// level list's painter and the handlers.
     void completeComponents();
-    /// The dialog `which`, built on first use.
+    /// The dialog `which`, built on first use (in the folder it was last used in, when the
+    /// memory knows one).
     QFileDialog* fileDialog(FileDialog which);
+    /// Runs the dialog `which`; the folder of the chosen file is remembered for it.
+    std::optional<QString> runDialog(FileDialog which);
+    /// Runs `dialog` and remembers the folder of the file chosen, under the dialog's name.
+    std::optional<QString> runRemembering(QFileDialog& dialog);
+    /// Sets `dialog`'s folder to the one remembered under its name, when there is one.
+    void startInRememberedFolder(QFileDialog& dialog) const;
+    /// Puts `path` first in the list of recent files.
+    void rememberRecentFile(const QString& path);
+    /// The File menu's recent files, greyed out where the file is missing.
+    void fillRecentFilesMenu();
     /// Runs a handler's work; an error ends it and is shown in the error display.
     void guarded(const std::function<void()>& work);
     void showError(const QString& message);
@@ -189,12 +237,20 @@ private:
 
     WaterMap& map_;
     std::unique_ptr<Prompts> prompts_;
+    std::unique_ptr<RecoveryKeeper> recovery_;
     std::unique_ptr<Ui::TForm1> ui;
     MapHistory history_;
+    std::uint64_t seenRevision_ = 0; ///< the history's revision last told to the recovery
+    std::uint64_t mapsLoaded_ = 0;   ///< counts the maps opened or made new
+    /// The file the map was opened from (its FileName then), empty for a new map: only a save
+    /// over an opened file keeps the original.
+    QString openedFile_;
     /// The Edit menu items' captions, before a step's name is added.
     QString undoCaption_;
     QString redoCaption_;
-    std::array<QFileDialog*, 3> dialogs_{};
+    std::array<QFileDialog*, 4> dialogs_{};
+    /// What the window remembers between runs; null for nothing.
+    std::unique_ptr<QSettings> memory_;
     /// The dialog that asks for a game's folder, built on first use.
     QFileDialog* gameFolderDialog_ = nullptr;
     /// The start folder of the picture dialogs, for those not built yet.

@@ -223,12 +223,14 @@ private slots:
         QDir::setCurrent(dir.path());
         const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
         QVERIFY(QFile::copy(file, "-5.dat"));
-        QCOMPARE(cli({"set-height", "-5.dat", "2", "-.5"}).code, 0);
+        // Before "--" such a name reads as an unknown option; a value where a number goes.
+        QCOMPARE(cli({"set-height", "-5.dat", "2", "-.5"}).code, 2);
+        QCOMPARE(cli({"set-height", "--", "-5.dat", "2", "-.5"}).code, 0);
         QCOMPARE(floatAtOffset(readAll("-5.dat"), 8), -0.5f);
         QCOMPARE(cli({"set-height", "--", "-5.dat", "2", "-7", "--"}).code, 2); // "--" is a word
         QCOMPARE(cli({"set-height", "--", "-5.dat", "2", "-7"}).code, 0);
         QCOMPARE(floatAtOffset(readAll("-5.dat"), 8), -7.0f);
-        QCOMPARE(cli({"clear", "--output=cleared.dat", "-5.dat", "1"}).code, 0);
+        QCOMPARE(cli({"clear", "--output=cleared.dat", "--", "-5.dat", "1"}).code, 0);
         QCOMPARE(readAll("cleared.dat").size(), 21444);
         QCOMPARE(floatAtOffset(readAll("cleared.dat"), 4), -7.0f); // level 2 moved down to 1
     }
@@ -270,7 +272,7 @@ private slots:
         QFETCH(QString, message);
         const QString file = sample();
         const QByteArray before = readAll(file);
-        const QString fifo = path("fifo");
+        const QString fifo = path("fifo.bmp"); // a picture's name, which export takes
         QFile::remove(fifo);
         QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
         args.replaceInStrings("SAMPLE", file);
@@ -288,13 +290,14 @@ private slots:
     void fileSizeLimitIsAFailedWrite() {
         const QString file = sample();
         const QByteArray before = readAll(file);
+        const QStringList files = QDir(dir.path()).entryList({"sample*"});
         QProcess p;
         p.setChildProcessModifier([] {
             std::signal(SIGXFSZ, SIG_DFL);
             rlimit small{4096, 4096};
             setrlimit(RLIMIT_FSIZE, &small);
         });
-        p.start(KELVARIN_CLI_PATH, {"pack", file});
+        p.start(KELVARIN_CLI_PATH, {"pack", file, "--no-backup"}); // the save itself fails
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);
@@ -302,7 +305,7 @@ private slots:
         QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()),
                  QString("kelvarin-cli: %1: Stream write error (File too large)\n").arg(file));
         QCOMPARE(readAll(file), before);
-        QCOMPARE(QDir(dir.path()).entryList({"sample*"}), QStringList{"sample.dat"});
+        QCOMPARE(QDir(dir.path()).entryList({"sample*"}), files);
     }
 
     void binaryHelpAndStreams() {

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -215,6 +216,71 @@ private slots:
         if (options.contains("--grid")) {
             QCOMPARE(picture.pixel(3, 0), kelvarin::GridLineColor);
         }
+    }
+
+    // Every command that writes back to FILE first keeps FILE's bytes in FILE.orig, once;
+    // --no-backup, an existing copy, -o to another file and new make none; a copy that can't
+    // be made fails the command, naming FILE.orig, and FILE is left as it was.
+    void originalKeptOnTheFirstWriteBack_data() {
+        QTest::addColumn<QStringList>("args"); // FILE stands for the file written back
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("copyMade");
+        const QStringList pack{"pack", "FILE"};
+        QTest::newRow("pack") << pack << "" << true;
+        QTest::newRow("set-height") << QStringList{"set-height", "FILE", "1", "7"} << "" << true;
+        QTest::newRow("clear") << QStringList{"clear", "FILE", "1"} << "" << true;
+        QTest::newRow("derive") << QStringList{"derive", "FILE"} << "" << true;
+        QTest::newRow("paint") << QStringList{"paint", "FILE", "high", "2", "3", "3"} << "" << true;
+        QTest::newRow("fill") << QStringList{"fill", "FILE", "low", "dry", "0", "0"} << "" << true;
+        QTest::newRow("-o naming FILE") << QStringList{"pack", "FILE", "-o", "FILE"} << "" << true;
+        QTest::newRow("a second save") << pack << "twice" << true;
+        QTest::newRow("--no-backup") << QStringList{"pack", "FILE", "--no-backup"} << "" << false;
+        QTest::newRow("a copy exists") << pack << "exists" << false;
+        QTest::newRow("-o elsewhere") << QStringList{"pack", "FILE", "-o", "OTHER"} << "" << false;
+        QTest::newRow("new over FILE") << QStringList{"new", "FILE"} << "" << false;
+        QTest::newRow("copy can't be made") << pack << "readonly" << false;
+    }
+    void originalKeptOnTheFirstWriteBack() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, how);
+        QFETCH(bool, copyMade);
+        QTemporaryDir here;
+        const QString file = here.filePath("waterpro.dat");
+        const QString other = here.filePath("other.dat");
+        WaterFileBuilder game = gamefixtures::reduced();
+        game.header = 7; // a save writes 33: the copy holds what no save gives back
+        game.high[highAt(3, 3)] = 0;
+        game.writeTo(file);
+        const QByteArray original = readAll(file);
+        if (how == "exists") {
+            WaterFileBuilder::writeBytes(file + ".orig", "older copy");
+        }
+        args.replaceInStrings(QRegularExpression("^FILE$"), file);
+        args.replaceInStrings(QRegularExpression("^OTHER$"), other);
+        if (how == "readonly") {
+            QFile::setPermissions(here.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        const CliRun r = cli(args);
+        const CliRun again = how == "twice" ? cli(args) : CliRun{0, {}, {}, {}};
+        QFile::setPermissions(here.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner);
+        if (how == "readonly") {
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(QStringLiteral("Cannot create file \"%1.orig\". ").arg(file)),
+                     qPrintable(r.err));
+            QCOMPARE(readAll(file), original);
+        } else {
+            QVERIFY2(r.code == 0 && again.code == 0, qPrintable(r.err + again.err));
+            QVERIFY(readAll(args.contains(other) ? other : file) != original);
+        }
+        QCOMPARE(QFile::exists(file + ".orig"), copyMade || how == "exists");
+        if (copyMade) {
+            QCOMPARE(readAll(file + ".orig"), original);
+        }
+        if (how == "exists") {
+            QCOMPARE(readAll(file + ".orig"), QByteArray("older copy"));
+        }
+        QVERIFY(!QFile::exists(other + ".orig"));
     }
 };
 

@@ -56,6 +56,9 @@ class TestCliConventions : public QObject {
                 a = path(a.toLower() + ".dat");
             } else if (a == "DISK") {
                 a = path("disk.dat");
+            } else if (a.startsWith("DISK.") || a.startsWith("OUT.")) {
+                // Pictures are written in the format their name's extension names.
+                a = path(a.section('.', 0, 0).toLower() + ".dat." + a.section('.', 1));
             } else if (a == "NOFOLDER") {
                 a = path("no/folder/out.png");
             }
@@ -80,22 +83,28 @@ private slots:
                                 << allCommands << QStringList{};
         QTest::newRow("help") << QStringList{"help"} << "Usage: kelvarin-cli COMMAND" << allCommands
                               << QStringList{};
-        const QStringList paintOptions{"--both", "--height H", "-o, --output OUT", "X2 Y2"};
+        const QStringList paintOptions{"--both", "--height H", "-o, --output OUT", "--no-backup",
+                                       "X2 Y2"};
         const QStringList others{"--seed", "--json", "--scale", "Commands:", "  fill "};
         QTest::newRow("help paint")
             << QStringList{"help", "paint"}
-            << "Usage: kelvarin-cli paint FILE high|low LEVEL X1 Y1 [X2 Y2] [--both] "
-               "[--height H] [-o OUT]\n"
+            << "Usage: kelvarin-cli paint FILE high|low LEVEL X1 Y1 [X2 Y2] [--both]\n"
+               "                    [--height H] [-o OUT] [--no-backup]\n"
             << paintOptions << others;
         QTest::newRow("paint --help") << QStringList{"paint", "--help"}
                                       << "Usage: kelvarin-cli paint " << paintOptions << others;
         // Help wins over anything else on the line, even arguments that would be refused.
         QTest::newRow("-h after bad arguments")
             << QStringList{"render", "x", "mid", "--scale", "99", "-h"}
-            << "Usage: kelvarin-cli render FILE high|low OUT [--scale N] [--grid] "
-               "[--background PICTURE]\n"
-            << QStringList{"--scale N", "--grid", "--background PICTURE"}
+            << "Usage: kelvarin-cli render FILE high|low OUT [--scale N] [--grid]\n"
+               "                    [--game-folder FOLDER] [--game GAME] [--background PICTURE]\n"
+               "                    [--place WEST NORTH EAST SOUTH]\n"
+            << QStringList{"--scale N", "--grid", "--background PICTURE", "--game-folder FOLDER",
+                           "--place WEST NORTH EAST SOUTH"}
             << QStringList{"--json", "Commands:"};
+        QTest::newRow("help diff")
+            << QStringList{"help", "diff"} << "Usage: kelvarin-cli diff A B [--json]\n"
+            << QStringList{"Exit 0 when the water is the same, 3", "diff(1)"} << QStringList{"-o"};
         QTest::newRow("help check")
             << QStringList{"help", "check"} << "Usage: kelvarin-cli check FILE... [--json]\n"
             << QStringList{"Exit 3", "--json"} << QStringList{"-o"};
@@ -206,14 +215,14 @@ private slots:
             << QByteArray() << 0 << "" << QStringList{};
         QTest::newRow("export to output")
             << QStringList{"export", "DEMO", "high", "-"} << "" << QByteArray("BM") << 8310 << ""
-            << QStringList{"export", "DEMO", "high", "DISK"};
+            << QStringList{"export", "DEMO", "high", "DISK.bmp"};
         QTest::newRow("import from input")
             << QStringList{"import", "DEMO", "low", "-", "--seed", "3", "-o", "-"} << "bmp"
             << QByteArray() << 21444 << ""
             << QStringList{"import", "DEMO", "low", "-", "--seed", "3", "-o", "DISK"};
         QTest::newRow("render to output")
             << QStringList{"render", "DEMO", "low", "-"} << "" << QByteArray("\x89PNG") << -1 << ""
-            << QStringList{"render", "DEMO", "low", "DISK"};
+            << QStringList{"render", "DEMO", "low", "DISK.png"};
         QTest::newRow("info from input")
             << QStringList{"info", "-"} << "demo" << QByteArray() << 0 << "File: standard input\n"
             << QStringList{};
@@ -254,7 +263,10 @@ private slots:
         if (!toDisk.isEmpty()) {
             // The same bytes as the command writes to a file.
             QCOMPARE(cli(files(toDisk), in).code, 0);
-            QCOMPARE(r.bytes, readAll(path("disk.dat")));
+            const QString disk = toDisk.constLast().startsWith("DISK.")
+                                     ? path("disk.dat." + toDisk.constLast().section('.', 1))
+                                     : path("disk.dat");
+            QCOMPARE(r.bytes, readAll(disk));
         }
     }
 
@@ -272,11 +284,11 @@ private slots:
             << QStringList{"import", "DEMO", "high", "-", "-o", "OUT"} << QByteArray(64, 'x')
             << "kelvarin-cli: standard input: Bitmap image is not valid\n";
         QTest::newRow("missing background")
-            << QStringList{"render", "DEMO", "high", "OUT", "--background", "MISSING"}
+            << QStringList{"render", "DEMO", "high", "OUT.png", "--background", "MISSING"}
             << QByteArray()
             << "kelvarin-cli: Cannot open file \"MISSING\". No such file or directory\n";
         QTest::newRow("background not a picture")
-            << QStringList{"render", "DEMO", "high", "OUT", "--background", "-"}
+            << QStringList{"render", "DEMO", "high", "OUT.png", "--background", "-"}
             << QByteArray("not a picture")
             << "kelvarin-cli: Cannot open file \"standard input\". Unsupported image format\n";
         QTest::newRow("no folder")
@@ -295,6 +307,7 @@ private slots:
         QCOMPARE(r.err.count('\n'), 1);
         QVERIFY(r.bytes.isEmpty());
         QVERIFY(!QFile::exists(path("out.dat")));
+        QVERIFY(!QFile::exists(path("out.dat.png")));
     }
 
     // A failed write to standard output is a failure too, with the stream's reason.
@@ -367,7 +380,11 @@ private slots:
         QTest::newRow("coordinates are free") << QStringList{"fill", "a.dat", "low", "1", ""} << "";
         QTest::newRow("options of the command")
             << QStringList{"render", "a.dat", "high", "o.png", "--"}
-            << "--scale --grid --background --help";
+            << "--scale --grid --game-folder --game --background --place --help";
+        QTest::newRow("game") << QStringList{"render", "--game", ""} << "gta3 vc";
+        QTest::newRow("the four words of a place skipped")
+            << QStringList{"render", "--place", "-1", "2", "3", "-4", "a.dat", "l"} << "low";
+        QTest::newRow("radar folder") << QStringList{"radar", "a.d"} << "a.dat";
         QTest::newRow("files") << QStringList{"check", "a.dat", "b"} << "b.dat";
         QTest::newRow("option value is a file")
             << QStringList{"pack", "a.dat", "-o", "b"} << "b.dat";

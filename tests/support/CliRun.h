@@ -17,22 +17,23 @@ struct CliRun {
 };
 
 /// Runs a kelvarin-cli command line (without the program name) in this process, with `input`
-/// (open for reading) as standard input for "-".
-inline CliRun cli(const QStringList& args, QIODevice& input) {
+/// (open for reading) as standard input for "-" and standard output a terminal when `terminal`
+/// says so.
+inline CliRun cli(const QStringList& args, QIODevice& input, bool terminal = false) {
     CliRun r;
     QTextStream out(&r.out);
     QTextStream err(&r.err);
     QBuffer bytes(&r.bytes);
     bytes.open(QIODevice::WriteOnly);
-    r.code = kelvarin::runCli(args, out, err, {&input, &bytes});
+    r.code = kelvarin::runCli(args, out, err, {&input, &bytes, terminal});
     out.flush();
     err.flush();
     return r;
 }
 
 /// The same with the bytes `input` as standard input.
-inline CliRun cli(const QStringList& args, QByteArray input = {}) {
+inline CliRun cli(const QStringList& args, QByteArray input = {}, bool terminal = false) {
     QBuffer in(&input);
     in.open(QIODevice::ReadOnly);
-    return cli(args, in);
+    return cli(args, in, terminal);
 }

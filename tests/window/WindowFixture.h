@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -51,6 +52,9 @@ struct Components {
     QAction* New1 = part<QAction>("New1");
     QAction* ffnen1 = part<QAction>("ffnen1");
     QAction* Save1 = part<QAction>("Save1");
+    QAction* OpenGameFolder1 = part<QAction>("OpenGameFolder1");
+    QAction* SaveAs1 = part<QAction>("SaveAs1");
+    QMenu* RecentFiles1 = part<QMenu>("RecentFiles1");
     QAction* Beenden1 = part<QAction>("Beenden1");
     QMenu* Edit1 = part<QMenu>("Edit1");
     QAction* Undo1 = part<QAction>("Undo1");
@@ -76,22 +80,48 @@ private:
     }
 };
 
+/// A user data folder of its own (where the editor keeps unsaved changes), in a temporary
+/// folder named by XDG_DATA_HOME from now on; shared by the windows handed the same one, as by
+/// the runs of one user.
+struct UserDataFolder {
+    UserDataFolder() { use(); }
+    void use() const { qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit()); }
+
+    QTemporaryDir dir;
+};
+
 /// One real editor window on a map of its own, shown on the offscreen platform, with its
-/// dialogs answered by FakePrompts.
+/// dialogs answered by FakePrompts. It remembers nothing between runs unless given `memory`
+/// (settings in a test's own file), and never touches the user's settings. Each window has a
+/// user data folder of its own unless it is handed one.
 struct WindowFixture {
+    std::shared_ptr<UserDataFolder> userData;
     kelvarin::WaterMap map;
     FakePrompts::Shared prompts;
-    std::unique_ptr<kelvarin::TForm1> form =
-        std::make_unique<kelvarin::TForm1>(map, std::make_unique<FakePrompts>(prompts));
-    Components ui{*form};
+    std::unique_ptr<kelvarin::TForm1> form;
+    Components ui;
 
-    WindowFixture() {
+    explicit WindowFixture(
+        std::unique_ptr<QSettings> memory = nullptr,
+        std::shared_ptr<UserDataFolder> data = std::make_shared<UserDataFolder>())
+        : userData(usedFolder(std::move(data))),
+          form(std::make_unique<kelvarin::TForm1>(map, std::make_unique<FakePrompts>(prompts),
+                                                  std::move(memory))),
+          ui(*form) {
         form->setDecimalSeparator(QLatin1Char('.'));
         form->show();
         form->activateWindow();
         if (!QTest::qWaitForWindowActive(form.get())) {
             qWarning("window not active");
         }
+    }
+
+    explicit WindowFixture(std::shared_ptr<UserDataFolder> data)
+        : WindowFixture(nullptr, std::move(data)) {}
+
+    static std::shared_ptr<UserDataFolder> usedFolder(std::shared_ptr<UserDataFolder> data) {
+        data->use();
+        return data;
     }
 
     /// Opens a water file through the Open button, as a user choosing `path` would.

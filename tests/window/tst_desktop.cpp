@@ -15,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
@@ -131,9 +132,30 @@ private slots:
                                    << QByteArrayList{"kelvarin", "a.dat", "b.dat"} << QString()
                                    << "The editor opens one file at a time, and the command line "
                                       "names 2: \"a.dat\", \"b.dat\".";
-        QTest::newRow("an option")
-            << QStringList{"kelvarin", "--help"} << QByteArrayList{"kelvarin", "--help"}
-            << QString() << "Unknown option \"--help\": the editor takes no options";
+        QTest::newRow("an unknown option")
+            << QStringList{"kelvarin", "--bogus", "w.dat"}
+            << QByteArrayList{"kelvarin", "--bogus", "w.dat"} << QString()
+            << "Unknown option \"--bogus\": the editor takes only --help, --version";
+        QTest::newRow("an unknown short option")
+            << QStringList{"kelvarin", "-x"} << QByteArrayList{"kelvarin", "-x"} << QString()
+            << "Unknown option \"-x\"";
+        QTest::newRow("a file after --")
+            << QStringList{"kelvarin", "--", "waterpro.dat"}
+            << QByteArrayList{"kelvarin", "--", "waterpro.dat"} << "waterpro.dat" << QString();
+        QTest::newRow("a name like an option after --")
+            << QStringList{"kelvarin", "--", "--help"} << QByteArrayList{"kelvarin", "--", "--help"}
+            << "--help" << QString();
+        QTest::newRow("a second -- is a name")
+            << QStringList{"kelvarin", "--", "--"} << QByteArrayList{"kelvarin", "--", "--"} << "--"
+            << QString();
+        QTest::newRow("a name that decodes to another, after --")
+            << QStringList{"kelvarin", "--", QFile::decodeName(latin1Name)}
+            << QByteArrayList{"kelvarin", "--", latin1Name} << QString()
+            << "Cannot open file \"" + QFile::decodeName(latin1Name) + "\". Its name is not valid";
+        QTest::newRow("two files after --")
+            << QStringList{"kelvarin", "--", "a.dat", "b.dat"}
+            << QByteArrayList{"kelvarin", "--", "a.dat", "b.dat"} << QString()
+            << "The editor opens one file at a time, and the command line names 2";
     }
     void commandLine() {
         QFETCH(QStringList, arguments);
@@ -146,6 +168,48 @@ private slots:
         if (start.refusal) {
             QVERIFY2(start.refusal->message().startsWith(refusal),
                      qPrintable(start.refusal->message()));
+        }
+    }
+
+    // --help and --version answer on standard output and exit 0 before any window: the real
+    // program, without a display to connect to.
+    void helpAndVersionWithoutADisplay_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM, or empty for unset
+        QTest::addColumn<QString>("out");      // standard output, or the start of it
+        const QString usage = "Usage: kelvarin [OPTION]... [--] [FILE]\n";
+        const QString version = "kelvarin 1.0.0\n";
+        QTest::newRow("--help") << QStringList{"--help"} << "" << usage;
+        QTest::newRow("-h, on xcb") << QStringList{"-h"} << "xcb" << usage;
+        QTest::newRow("--help after a file") << QStringList{"w.dat", "--help"} << "xcb" << usage;
+        QTest::newRow("--version") << QStringList{"--version"} << "" << version;
+        QTest::newRow("-v, on xcb") << QStringList{"-v"} << "xcb" << version;
+        QTest::newRow("with Qt's options")
+            << QStringList{"-platform", "xcb", "--version"} << "" << version;
+    }
+    void helpAndVersionWithoutADisplay() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, platform);
+        QFETCH(QString, out);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            env.remove(name);
+        }
+        if (!platform.isEmpty()) {
+            env.insert("QT_QPA_PLATFORM", platform);
+        }
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(KELVARIN_EDITOR_PATH, args);
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardError(), QByteArray());
+        const QString printed = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(out.startsWith("Usage") ? printed.startsWith(out) : printed == out,
+                 qPrintable(printed));
+        if (out.startsWith("Usage")) {
+            QVERIFY(printed.contains("--help") && printed.contains("--version"));
         }
     }
 

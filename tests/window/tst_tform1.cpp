@@ -26,7 +26,7 @@ private slots:
         for (QWidget* widget : editingWidgets(w.ui)) {
             QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
         }
-        QVERIFY(!w.ui.Save1->isEnabled());
+        QVERIFY(!w.ui.Save1->isEnabled() && !w.ui.SaveAs1->isEnabled());
         QVERIFY(w.ui.Button2->isEnabled() && w.ui.New1->isEnabled() && w.ui.ffnen1->isEnabled());
         QVERIFY(w.ui.Img128->picture().isNull() && w.ui.Img64->picture().isNull());
         QCOMPARE(w.ui.cbx->count(), 15);
@@ -128,6 +128,8 @@ private slots:
             {"New1", "QAction", "&创建"},
             {"ffnen1", "QAction", "&打开"},
             {"Save1", "QAction", "&保存"},
+            {"SaveAs1", "QAction", "另存为..."},
+            {"RecentFiles1", "QMenu", "最近打开的文件"},
             {"Beenden1", "QAction", "&退出"},
             {"Edit1", "QMenu", "&编辑"},
             {"Undo1", "QAction", "&撤销"},
@@ -178,10 +180,11 @@ private slots:
                                   ui.View1->menuAction(), ui.Help1->menuAction()}));
         QCOMPARE(w.form->menuBar(), ui.MainMenu1);
         const QList<QAction*> file = ui.Datei1->actions();
-        QCOMPARE(file.size(), 5);
-        QCOMPARE(file.mid(0, 3), (QList<QAction*>{ui.New1, ui.ffnen1, ui.Save1}));
-        QVERIFY(file[3]->isSeparator());
-        QCOMPARE(file[4], ui.Beenden1);
+        QCOMPARE(file.size(), 8);
+        QCOMPARE(file.mid(0, 6), (QList<QAction*>{ui.New1, ui.ffnen1, ui.OpenGameFolder1, ui.Save1,
+                                                  ui.SaveAs1, ui.RecentFiles1->menuAction()}));
+        QVERIFY(file[6]->isSeparator());
+        QCOMPARE(file[7], ui.Beenden1);
         QCOMPARE(ui.Edit1->actions(), (QList<QAction*>{ui.Undo1, ui.Redo1}));
         QCOMPARE(ui.View1->actions(), QList<QAction*>{ui.ShowMap1});
         QCOMPARE(ui.Help1->actions(), QList<QAction*>{ui.About1});
@@ -247,7 +250,8 @@ private slots:
             items << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());
         }
         QCOMPARE(items,
-                 (QStringList{"&创建 Ctrl+N", "&打开 Ctrl+O", "&保存 Ctrl+S", "-", "&退出 "}));
+                 (QStringList{"&创建 Ctrl+N", "&打开 Ctrl+O", "打开游戏文件夹... ", "&保存 Ctrl+S",
+                              "另存为... Ctrl+Shift+S", "最近打开的文件 ", "-", "&退出 "}));
         QCOMPARE(w.ui.Help1->actions().first()->text(), QString("&关于"));
 
         QCOMPARE(f.open()->nameFilters(),
@@ -304,7 +308,7 @@ private slots:
         for (QWidget* widget : editingWidgets(w.ui)) {
             QVERIFY(widget->isEnabled());
         }
-        QVERIFY(w.ui.Save1->isEnabled());
+        QVERIFY(w.ui.Save1->isEnabled() && w.ui.SaveAs1->isEnabled());
         QCOMPARE(w.ui.cbx->currentIndex(), 0);
         QCOMPARE(w.ui.edt->text(), QString("0.0"));
         for (const QImage& picture : {w.ui.Img128->picture(), w.ui.Img64->picture()}) {
