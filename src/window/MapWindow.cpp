@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -96,9 +97,12 @@ MapWindow::MapWindow(WaterMap& map, MapEditHost& host, Prompts& prompts, QWidget
     updateTitle();
     setZoom(1);
     updatePicture();
+    recall();
 }
 
-MapWindow::~MapWindow() = default;
+MapWindow::~MapWindow() {
+    remember();
+}
 
 void MapWindow::buildToolbar() {
     QToolBar* bar = addToolBar(QStringLiteral("View"));
@@ -290,6 +294,7 @@ void MapWindow::showEvent(QShowEvent* event) {
 
 void MapWindow::hideEvent(QHideEvent* event) {
     endDrag(); // a stroke cut short by closing the window is still one step
+    remember();
     QMainWindow::hideEvent(event);
 }
 
@@ -581,6 +586,7 @@ void MapWindow::setBackground(const QImage& picture, const WorldPlace& place) {
         picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     place_ = place;
     gameFolder_.clear();
+    picturePath_.clear();
     lblBackground->clear();
     actNoBackground->setEnabled(!background_.isNull());
     actPlace->setEnabled(!background_.isNull());
@@ -661,27 +667,99 @@ void MapWindow::loadBackground() {
     if (!path) {
         return;
     }
-    // Only a regular file is read (a FIFO or a device could block the program or never end),
-    // and only up to the picture limit.
-    QFile file(QFileInfo(*path).absoluteFilePath());
     QString problem;
-    QImage picture;
-    try {
-        openPictureFile(file);
-        QImageReader reader(&file);
-        // No more pixels than the grid shows at the largest zoom.
-        const int side = HighSize * MaxZoom;
-        picture = readBackgroundPicture(reader, QSize(side, side), QDir::toNativeSeparators(*path));
-    } catch (const Error& e) {
-        problem = e.message();
-    }
-    if (!problem.isEmpty()) {
+    const std::optional<QImage> picture = readPicture(*path, problem);
+    if (!picture) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Kelvarin Map"), problem,
                         QMessageBox::Ok, this);
         prompts_.runMessageBox(box);
         return;
     }
-    setBackground(picture);
+    setBackground(*picture);
+    picturePath_ = QFileInfo(*path).absoluteFilePath();
+}
+
+std::optional<QImage> MapWindow::readPicture(const QString& path, QString& problem) const {
+    // Only a regular file is read (a FIFO or a device could block the program or never end),
+    // and only up to the picture limit.
+    QFile file(QFileInfo(path).absoluteFilePath());
+    try {
+        openPictureFile(file);
+        QImageReader reader(&file);
+        // No more pixels than the grid shows at the largest zoom.
+        const int side = HighSize * MaxZoom;
+        return readBackgroundPicture(reader, QSize(side, side), QDir::toNativeSeparators(path));
+    } catch (const Error& e) {
+        problem = e.message();
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The keys of the map window's memory.
+const QString geometryKey = QStringLiteral("mapView/geometry");
+const QString zoomKey = QStringLiteral("mapView/zoom");
+const QString gameKey = QStringLiteral("mapView/game");
+const QString pictureKey = QStringLiteral("mapView/background/picture");
+const QString gameFolderKey = QStringLiteral("mapView/background/gameFolder");
+const QString placeKey = QStringLiteral("mapView/background/place");
+
+} // namespace
+
+void MapWindow::remember() const {
+    QSettings* memory = host_.memory();
+    if (!memory) {
+        return;
+    }
+    memory->setValue(geometryKey, saveGeometry());
+    memory->setValue(zoomKey, zoom_);
+    memory->setValue(gameKey,
+                     game() == Game::ViceCity ? QStringLiteral("vc") : QStringLiteral("gta3"));
+    const bool shown = !background_.isNull();
+    memory->setValue(pictureKey, shown && gameFolder_.isEmpty() ? picturePath_ : QString());
+    memory->setValue(gameFolderKey, shown ? gameFolder_ : QString());
+    memory->setValue(placeKey, QVariantList{place_.west, place_.north, place_.east, place_.south});
+}
+
+void MapWindow::recall() {
+    QSettings* memory = host_.memory();
+    if (!memory) {
+        return;
+    }
+    restoreGeometry(memory->value(geometryKey).toByteArray());
+    if (memory->contains(zoomKey)) {
+        fitted_ = true; // the zoom remembered, not the one that fits
+        setZoom(memory->value(zoomKey).toInt());
+    }
+    const QString folder = memory->value(gameFolderKey).toString();
+    const QString picture = memory->value(pictureKey).toString();
+    if (!folder.isEmpty()) {
+        if (QFileInfo(folder).isDir()) {
+            setGameFolder(folder);
+        } else {
+            lblBackground->setText(
+                QStringLiteral("The game folder %1 is gone").arg(QDir::toNativeSeparators(folder)));
+        }
+    } else if (!picture.isEmpty()) {
+        QString problem;
+        if (const std::optional<QImage> read = readPicture(picture, problem)) {
+            setBackground(*read);
+            picturePath_ = picture;
+            const QVariantList edges = memory->value(placeKey).toList();
+            if (edges.size() == 4) {
+                setBackgroundPlace({edges[0].toDouble(), edges[1].toDouble(), edges[2].toDouble(),
+                                    edges[3].toDouble()});
+            }
+        } else {
+            lblBackground->setText(QStringLiteral("The background picture %1 is gone")
+                                       .arg(QDir::toNativeSeparators(picture)));
+        }
+    }
+    const QString game = memory->value(gameKey).toString();
+    if (!game.isEmpty()) {
+        setGame(game == QLatin1String("vc") ? Game::ViceCity : Game::Gta3);
+    }
 }
 
 } // namespace kelvarin

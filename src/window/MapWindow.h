@@ -181,6 +181,14 @@ private:
     void loadBackground();
     /// Asks for the background's world rectangle in the place dialog.
     void placeBackground();
+    /// Reads a picture file as a background; nothing, with the problem in `problem`, when it
+    /// can't be read.
+    std::optional<QImage> readPicture(const QString& path, QString& problem) const;
+    /// Takes the background, geometry, zoom and game from the host's memory: a background that
+    /// is gone is skipped with a word in the status bar.
+    void recall();
+    /// Writes them to the host's memory.
+    void remember() const;
     /// Reads the radar of the game folder for the game the switch names.
     void readGameFolder();
 
@@ -204,6 +212,7 @@ private:
     QImage picture_;      ///< the shown grid's picture, dry cells transparent
     QImage background_;
     WorldPlace place_;
+    QString picturePath_;         ///< the file the background picture was read from
     QString gameFolder_;          ///< whose radar the background is
     bool gameFromFolder_ = false; ///< the folder names its game (else the switch chooses)
     QPoint hover_{-1, -1};

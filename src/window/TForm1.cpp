@@ -751,8 +751,9 @@ void TForm1::OpenGameFolder1Click() {
         gameFolderDialog_->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
         gameFolderDialog_->setFileMode(QFileDialog::Directory);
         gameFolderDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        startInRememberedFolder(*gameFolderDialog_);
     }
-    if (const std::optional<QString> folder = prompts_->runFileDialog(*gameFolderDialog_)) {
+    if (const std::optional<QString> folder = runRemembering(*gameFolderDialog_)) {
         openGameFolder(*folder);
     }
 }

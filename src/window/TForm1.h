@@ -163,6 +163,7 @@ private:
     void mapPainting() override;
     void mapEdited(const QString& stepName) override;
     std::optional<QString> runFileDialog(QFileDialog& dialog, Prompts& prompts) override;
+    QSettings* memory() override { return memory_.get(); }
 
     void OpenWaterFile();
     bool SaveWaterFile();

@@ -11,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSettings>
 #include <QStatusBar>
 #include <QWindow>
 
@@ -291,6 +292,71 @@ private slots:
             QVERIFY2(text.contains("32769 by 2") && text.contains("32768 by 32768") &&
                          text.contains("wide.png"),
                      qPrintable(text));
+        }
+    }
+
+    // The map view remembers its background (a game folder, or a picture and its place), its
+    // size, zoom and game between runs; a background that is gone by the next run is skipped
+    // with a word in the status bar. Each run's memory is a settings file in a temporary folder.
+    void rememberedBetweenRuns_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("game folder") << true << false;
+        QTest::newRow("picture and its place") << false << false;
+        QTest::newRow("game folder gone") << true << true;
+        QTest::newRow("picture gone") << false << true;
+    }
+
+    void rememberedBetweenRuns() {
+        QFETCH(bool, folder);
+        QFETCH(bool, gone);
+        QTemporaryDir root;
+        const QString game = root.filePath("game");
+        gameinstall::write(game, Kind::ViceCity, sampleWaterFile());
+        const QString picture = root.filePath("radar.png");
+        QVERIFY(GameFolder(game).readRadar(16).image.save(picture));
+        const QString memory = root.filePath("memory.ini");
+        const WorldPlace placed{-1000, 1500, 500, -250};
+        {
+            WindowFixture w(std::make_unique<QSettings>(memory, QSettings::IniFormat));
+            if (folder) {
+                openFolder(w, game, Way::Menu);
+            } else {
+                w.openSample(root);
+                w.ui.ShowMap1->trigger();
+                w.prompts.files.enqueue(picture);
+                mapWindowOf(w)->actBackground->trigger();
+                mapWindowOf(w)->setBackgroundPlace(placed);
+                mapWindowOf(w)->setGame(Game::ViceCity);
+            }
+            MapWindow* window = mapWindowOf(w);
+            QVERIFY(window && window->hasBackground());
+            window->resize(700, 500);
+            window->setZoom(12);
+        }
+        if (gone) {
+            QVERIFY(folder ? QDir(game).removeRecursively() : QFile::remove(picture));
+        }
+        WindowFixture w(std::make_unique<QSettings>(memory, QSettings::IniFormat));
+        w.openSample(root, "other.dat");
+        w.ui.ShowMap1->trigger();
+        MapWindow* window = mapWindowOf(w);
+        QVERIFY(window);
+        QCOMPARE(window->zoom(), 12);
+        QCOMPARE(window->size(), QSize(700, 500));
+        QCOMPARE(window->game(), Game::ViceCity);
+        QCOMPARE(window->hasBackground(), !gone);
+        if (gone) {
+            const QString word = folder ? "The game folder" : "The background picture";
+            QVERIFY2(window->lblBackground->text().startsWith(word) &&
+                         window->lblBackground->text().endsWith("is gone"),
+                     qPrintable(window->lblBackground->text()));
+        } else if (folder) {
+            QCOMPARE(window->gameFolder(), game);
+            checkRadarUnder(*window, true);
+        } else {
+            QCOMPARE(window->backgroundPlace(), placed);
+            QCOMPARE(window->gameFolder(), QString());
         }
     }
 };
