@@ -582,12 +582,17 @@ void MapWindow::setBackground(const QImage& picture) {
 }
 
 void MapWindow::setBackground(const QImage& picture, const WorldPlace& place) {
-    background_ =
-        picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    place_ = place;
     gameFolder_.clear();
     picturePath_.clear();
     lblBackground->clear();
+    lblBackground->setToolTip(QString());
+    showBackground(picture, place);
+}
+
+void MapWindow::showBackground(const QImage& picture, const WorldPlace& place) {
+    background_ =
+        picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    place_ = place;
     actNoBackground->setEnabled(!background_.isNull());
     actPlace->setEnabled(!background_.isNull());
     canvas_->update();
@@ -627,15 +632,7 @@ void MapWindow::setGameFolder(const QString& folder) {
 void MapWindow::readGameFolder() {
     const GameKind kind = game() == Game::ViceCity ? GameKind::ViceCity : GameKind::Gta3;
     const RadarMosaic radar = GameFolder(gameFolder_).readRadar(kind, DefaultRadarTileSize);
-    const QString folder = gameFolder_;
-    const bool chosen = gameFromFolder_;
-    if (radar.tilesDrawn == 0) {
-        setBackground(QImage());
-    } else {
-        setBackground(radar.image, radarPlace());
-    }
-    gameFolder_ = folder;
-    gameFromFolder_ = chosen;
+    showBackground(radar.tilesDrawn == 0 ? QImage() : radar.image, radarPlace());
     QStringList notes;
     if (radar.tilesDrawn == 0) {
         notes << noRadarTilesMessage();

@@ -31,7 +31,8 @@ class MapCanvas;
 /// slider sets; dry cells leave the background visible. The background covers a rectangle of
 /// the game world (a picture starts on the grid's own rectangle, the games' radar map covers
 /// its own) and is drawn there for the game the switch names: Vice City's grid lies 400 units
-/// west of GTA3's.
+/// west of GTA3's. The background may be the radar map of a game's folder (setGameFolder()).
+/// Through the host's memory it remembers its background, geometry, zoom and game between runs.
 ///
 /// The status bar describes the cell under the pointer in four fields, all empty off the grid:
 ///   position  "x; y"                                  e.g. "5; 7"
@@ -189,6 +190,8 @@ private:
     void recall();
     /// Writes them to the host's memory.
     void remember() const;
+    /// Shows a picture as the background over `place`, whatever it came from.
+    void showBackground(const QImage& picture, const WorldPlace& place);
     /// Reads the radar of the game folder for the game the switch names.
     void readGameFolder();
 
