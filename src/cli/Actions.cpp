@@ -353,6 +353,10 @@ CliExit Session::render() {
             buffer.setData(bytes);
             buffer.open(QIODevice::ReadOnly);
             QImageReader reader(&buffer);
+            // No more pixels than the picture drawn has (a cell and its line each).
+            const int side = gridSize(grid()) * (style.scale + 1);
+            limitBackgroundPicture(reader, QSize(side, side),
+                                   isStream(word) ? standardInput : absolute(word));
             const QImage picture = reader.read();
             if (picture.isNull()) {
                 throw Error::cannotOpen(isStream(word) ? standardInput : absolute(word),

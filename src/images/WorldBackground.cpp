@@ -48,6 +48,16 @@ std::optional<BackgroundPiece> backgroundPiece(QSize pictureSize, const WorldPla
 
 QImage readBackgroundPicture(QImageReader& reader, QSize fit, const QString& name) {
     reader.setAutoTransform(true);
+    limitBackgroundPicture(reader, fit, name);
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        throw Error(
+            QStringLiteral("Cannot read the picture %1: %2").arg(name, reader.errorString()));
+    }
+    return picture;
+}
+
+void limitBackgroundPicture(QImageReader& reader, QSize fit, const QString& name) {
     const QSize size = reader.size();
     if (size.width() > MaxBackgroundPictureSide || size.height() > MaxBackgroundPictureSide) {
         throw Error(QStringLiteral("Cannot read the picture %1: it is %2 by %3 pixels, larger than "
@@ -60,12 +70,6 @@ QImage readBackgroundPicture(QImageReader& reader, QSize fit, const QString& nam
     if (size.isValid() && (size.width() > fit.width() || size.height() > fit.height())) {
         reader.setScaledSize(size.boundedTo(fit));
     }
-    QImage picture = reader.read();
-    if (picture.isNull()) {
-        throw Error(
-            QStringLiteral("Cannot read the picture %1: %2").arg(name, reader.errorString()));
-    }
-    return picture;
 }
 
 QImage placedBackground(const QImage& picture, const WorldPlace& place, Game game, MapGrid grid,

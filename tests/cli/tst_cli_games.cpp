@@ -179,6 +179,9 @@ private slots:
         QTest::newRow("place cut short")
             << QStringList{"--background", "x.png", "--place", "5", "1"} << 2 << "needs a value";
         QTest::newRow("unknown game") << QStringList{"--game", "sa"} << 2 << "\"gta3\" or \"vc\"";
+        QTest::newRow("picture beyond the limit")
+            << QStringList{"--background", "huge.png"} << 1
+            << "32769 by 2 pixels, larger than 32768 by 32768";
         QTest::newRow("missing game folder")
             << QStringList{"--game-folder", "gone"} << 1 << "gone\" does not exist";
     }
@@ -189,6 +192,9 @@ private slots:
         QFETCH(QString, said);
         QTemporaryDir root;
         sampleWater().writeTo(root.filePath("w.dat"));
+        QImage huge(32769, 2, QImage::Format_RGB32);
+        huge.fill(Qt::red);
+        QVERIFY(huge.save(root.filePath("huge.png")));
         const QString out = root.filePath("out.png");
         QProcess p;
         p.setWorkingDirectory(root.path());
