@@ -4,15 +4,19 @@
 #include "document/HeightText.h"
 #include "document/SafeSave.h"
 #include "images/MapPicture.h"
+#include "window/LevelPanel.h"
+#include "window/PointerPosition.h"
 
 #include <QActionGroup>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -20,6 +24,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace kelvarin {
 
@@ -89,17 +94,21 @@ private:
 MapWindow::MapWindow(WaterMap& map, MapEditHost& host, Prompts& prompts, QWidget* parent)
     : QMainWindow(parent, Qt::Window), map_(map), host_(host), prompts_(prompts) {
     setObjectName(QStringLiteral("MapWindow"));
+    stage_ = new QWidget;
+    stage_->setObjectName(QStringLiteral("stage"));
     canvas_ = new MapCanvas(*this);
     canvas_->setObjectName(QStringLiteral("canvas"));
+    canvas_->setParent(stage_);
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("scroll"));
-    scroll_->setAlignment(Qt::AlignCenter);
-    scroll_->setWidget(canvas_);
+    scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll_->setWidget(stage_);
     scroll_->viewport()->installEventFilter(this);
     setCentralWidget(scroll_);
 
     buildToolbar();
     buildStatusBar();
+    buildLevelPanel();
     resize(800, 640);
     updateTitle();
     setZoom(1);
@@ -222,6 +231,64 @@ void MapWindow::buildStatusBar() {
     lblLevel = field("lblLevel", 80);
     lblDepth = field("lblDepth", 120);
     lblWorld = field("lblWorld", 260);
+    lblTool = new QLabel(this);
+    lblTool->setObjectName(QStringLiteral("lblTool"));
+    statusBar()->addPermanentWidget(lblTool);
+    for (QAction* a : {actPick, actBrush, actFill, actRectangle, actErase}) {
+        connect(a, &QAction::toggled, this, &MapWindow::showTool);
+    }
+    connect(cbxBrushSize, &QComboBox::currentIndexChanged, this, &MapWindow::showTool);
+    showTool();
+}
+
+void MapWindow::buildLevelPanel() {
+    auto* dock = new QDockWidget(QStringLiteral("Levels"), this);
+    dock->setObjectName(QStringLiteral("levelDock"));
+    dock->setFeatures(QDockWidget::DockWidgetMovable);
+    dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    levelPanel = new LevelPanel(map_, host_, dock);
+    dock->setWidget(levelPanel);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+
+    // The keys 1 to 9 choose levels 01 to 09.
+    for (int level = 0; level < 9; ++level) {
+        auto* choose = new QAction(this);
+        choose->setShortcut(QKeySequence(Qt::Key_1 + level));
+        connect(choose, &QAction::triggered, this, [this, level] { host_.chooseLevel(level); });
+        addAction(choose);
+    }
+}
+
+void MapWindow::showTool() {
+    const auto paints = [this](const QString& tool) {
+        if (actErase->isChecked()) {
+            return QStringLiteral("Erase");
+        }
+        const int level = host_.paintLevel();
+        if (!map_.MapLoaded || level < 0 || level >= LevelCount) {
+            return tool + QStringLiteral(": no level chosen");
+        }
+        return QStringLiteral("%1: level %2, %3")
+            .arg(tool, formatLevelNumber(level + 1),
+                 formatHeight(map_.Levels[std::size_t(level)], HeightPattern::Field,
+                              host_.decimalSeparator()));
+    };
+    QString text;
+    if (actPick->isChecked()) {
+        text = QStringLiteral("Pick a level");
+    } else if (actBrush->isChecked()) {
+        text = paints(QStringLiteral("Brush ") + cbxBrushSize->currentText());
+    } else if (actFill->isChecked()) {
+        text = paints(QStringLiteral("Fill"));
+    } else {
+        text = paints(QStringLiteral("Rectangle"));
+    }
+    lblTool->setText(text);
+}
+
+void MapWindow::showPaintLevel() {
+    levelPanel->update();
+    showTool();
 }
 
 void MapWindow::updateTitle() {
@@ -246,6 +313,7 @@ void MapWindow::refresh() {
     updatePicture();
     canvas_->update();
     showCell(hover_);
+    showPaintLevel(); // heights and used levels may have changed
 }
 
 void MapWindow::setGrid(MapGrid grid) {
@@ -297,7 +365,9 @@ void MapWindow::zoomOut() {
 void MapWindow::fitToWindow() {
     const QSize room = scroll_->maximumViewportSize();
     const int size = gridSize(grid_);
-    setZoom(std::min(room.width(), room.height()) / size);
+    zoom_ = std::clamp(std::min(room.width(), room.height()) / size, MinZoom, MaxZoom);
+    // Centred in the viewport.
+    placeGrid(QPointF(size, size) / 2, QRectF(scroll_->viewport()->rect()).center());
 }
 
 void MapWindow::zoomAround(int zoom, QPoint anchor) {
@@ -309,10 +379,38 @@ void MapWindow::zoomAround(int zoom, QPoint anchor) {
     // The grid position under the anchor stays under it.
     const QPointF atGrid = QPointF(canvas_->mapFrom(scroll_->viewport(), anchor)) / zoom_;
     zoom_ = zoom;
+    placeGrid(atGrid, anchor);
+}
+
+void MapWindow::placeGrid(QPointF atGrid, QPointF anchor) {
+    const int side = gridSize(grid_) * zoom_;
+    const QSize view = scroll_->viewport()->size();
+    // Along one axis: where the grid's first pixel lies in the viewport, the extent of the
+    // stage that holds the grid and the viewport, the canvas's place on it and the scroll.
+    struct Axis {
+        int extent;
+        int canvas;
+        int scroll;
+    };
+    const auto lay = [side, this](qreal grid, qreal at, int view) {
+        int start = qRound(at - grid * zoom_);
+        if (side > view) {
+            // A grid wider than the viewport covers it: scrolled, never beside it.
+            start = std::clamp(start, view - side, 0);
+        }
+        const int first = std::min(0, start);
+        const int last = std::max(view, start + side);
+        return Axis{last - first, start - first, -first};
+    };
+    const Axis x = lay(atGrid.x(), anchor.x(), view.width());
+    const Axis y = lay(atGrid.y(), anchor.y(), view.height());
+    const bool wasPlacing = std::exchange(placing_, true);
     canvas_->setFixedSize(side, side);
-    const QPointF atCanvas = atGrid * zoom;
-    scroll_->horizontalScrollBar()->setValue(qRound(atCanvas.x() - anchor.x()));
-    scroll_->verticalScrollBar()->setValue(qRound(atCanvas.y() - anchor.y()));
+    canvas_->move(x.canvas, y.canvas);
+    stage_->resize(x.extent, y.extent);
+    scroll_->horizontalScrollBar()->setValue(x.scroll);
+    scroll_->verticalScrollBar()->setValue(y.scroll);
+    placing_ = wasPlacing;
     canvas_->update();
 }
 
@@ -323,6 +421,10 @@ bool MapWindow::eventFilter(QObject* watched, QEvent* event) {
         if (wheelZoom(wheel, wheel->position().toPoint())) {
             return true;
         }
+    }
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && !placing_) {
+        // The stage keeps covering the viewport; what shows at its top-left corner stays.
+        placeGrid(QPointF(canvas_->mapFrom(scroll_->viewport(), QPoint())) / zoom_, QPointF());
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -390,7 +492,7 @@ std::optional<PaintTarget> MapWindow::paintTarget() const {
         target.code = NoWater;
         return target;
     }
-    const int level = host_.selectedLevel();
+    const int level = host_.paintLevel();
     if (level < 0 || level >= LevelCount) {
         return std::nullopt;
     }
@@ -435,7 +537,7 @@ void MapWindow::pressCanvas(QMouseEvent* event) {
         return;
     }
     endDrag(); // a drag whose release went elsewhere
-    const QPoint cell = cellAt(event->position());
+    const QPoint cell = cellAt(devicePixelCentre(*canvas_, *event));
     if (!map_.MapLoaded || !onGrid(cell)) {
         return;
     }
@@ -469,7 +571,7 @@ void MapWindow::pressCanvas(QMouseEvent* event) {
 }
 
 void MapWindow::moveCanvas(QMouseEvent* event) {
-    const QPoint cell = cellAt(event->position());
+    const QPoint cell = cellAt(devicePixelCentre(*canvas_, *event));
     if (drag_ != Drag::None && !(event->buttons() & Qt::LeftButton)) {
         endDrag(); // the button was released elsewhere
     }
@@ -560,6 +662,42 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
         painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
         painter.drawRect(band);
     }
+}
+
+void MapWindow::placeBeside(const QWidget& main) {
+    const QScreen* screen = main.screen();
+    if (!screen) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QRect mainFrame = main.frameGeometry();
+    // Not shown yet, the window has no frame of its own: it gets one like the main window's.
+    const QMargins frame(
+        main.geometry().left() - mainFrame.left(), main.geometry().top() - mainFrame.top(),
+        mainFrame.right() - main.geometry().right(), mainFrame.bottom() - main.geometry().bottom());
+    const QSize framed = (size().grownBy(frame)).boundedTo(room.size());
+    resize(framed.shrunkBy(frame));
+
+    // Beside the main window on each side, moved onto the screen where it would leave it.
+    const auto onScreen = [&room](QRect r) {
+        r.moveLeft(std::clamp(r.left(), room.left(), room.right() + 1 - r.width()));
+        r.moveTop(std::clamp(r.top(), room.top(), room.bottom() + 1 - r.height()));
+        return r;
+    };
+    const QList<QRect> places = {
+        onScreen(QRect(QPoint(mainFrame.right() + 1, mainFrame.top()), framed)),
+        onScreen(QRect(QPoint(mainFrame.left() - framed.width(), mainFrame.top()), framed)),
+        onScreen(QRect(QPoint(mainFrame.left(), mainFrame.bottom() + 1), framed)),
+        onScreen(QRect(QPoint(mainFrame.left(), mainFrame.top() - framed.height()), framed)),
+    };
+    const auto covered = [&mainFrame](const QRect& r) {
+        const QRect common = r.intersected(mainFrame);
+        return common.isEmpty() ? 0LL : qint64(common.width()) * common.height();
+    };
+    const QRect best =
+        *std::min_element(places.begin(), places.end(),
+                          [&](const QRect& a, const QRect& b) { return covered(a) < covered(b); });
+    move(best.topLeft());
 }
 
 void MapWindow::setBackground(const QImage& picture) {

@@ -34,6 +34,7 @@ struct WorldRect {
 WorldRect worldRectOf(MapGrid grid, QPoint cell, Game game);
 
 class MapCanvas;
+class LevelPanel;
 
 /// The map window, "Kelvarin Map": one grid of the map shown large, painted with the mouse.
 ///
@@ -51,13 +52,18 @@ class MapCanvas;
 ///             host's decimal separator), or "Depth (none)" for a dry cell
 ///   world     "X left to right, Y bottom to top"     e.g. "X -2048 to -2016, Y 2016 to 2048"
 ///
+/// A fifth field says what a click does now: "Pick a level", "Brush 3: level 08, 7.5",
+/// "Fill: level 08, 7.5", "Rectangle: level 08, 7.5" or "Erase". The level panel beside the grid
+/// shows the levels as the main window's list does, the paint level framed; a click on a row or
+/// the keys 1 to 9 choose levels 01 to 09.
+///
 /// Tools: Pick (P) selects the cell's level in the main window; Brush (B) paints a square of
 /// 1, 2, 3, 5 or 8 cells along the pointer's path; Fill (F) paints the region alike to the
 /// clicked cell; Rectangle (R) paints the rectangle dragged out. They paint the code of the
-/// level the main window has selected (nothing when none is), or dry land (128) while Erase (E)
-/// is on. "Paint both grids", on the 128x128 grid, also paints the 64x64 cell under each
-/// painted cell. One stroke, fill or rectangle is one undo step, "Paint", "Fill", "Rectangle"
-/// or "Erase", recorded in the host's history. A stroke repaints only the cells it changed.
+/// host's paint level (nothing when there is none), or dry land (128) while Erase (E) is on.
+/// "Paint both grids", on the 128x128 grid, also paints the 64x64 cell under each painted cell. One
+/// stroke, fill or rectangle is one undo step, "Paint", "Fill", "Rectangle" or "Erase", recorded in
+/// the host's history. A stroke repaints only the cells it changed.
 ///
 /// The window only shows the one map: the host calls refresh() whenever the map changed
 /// elsewhere (open, new, undo, redo, an edit in the main window).
@@ -76,6 +82,11 @@ public:
     /// Shows the map as it is now, after a change made elsewhere. A stroke or rectangle in
     /// progress ends without painting more.
     void refresh();
+    /// Shows the host's paint level, which changed, in the level panel and the status bar.
+    void showPaintLevel();
+    /// Moves the window beside `main` on its screen: to its right where the screen has room,
+    /// else where it covers the least of it; the window is made to fit the screen.
+    void placeBeside(const QWidget& main);
 
     MapGrid grid() const { return grid_; }
     /// Shows a grid, fitted to the window.
@@ -116,12 +127,16 @@ public:
     QAction* actBackground;
     QAction* actNoBackground;
     QSlider* sldOpacity;
+    /// The level panel, in a dock at the window's side.
+    LevelPanel* levelPanel;
 
     // Status bar fields.
     QLabel* lblPos;
     QLabel* lblLevel;
     QLabel* lblDepth;
     QLabel* lblWorld;
+    /// What a click does now.
+    QLabel* lblTool;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -133,6 +148,9 @@ private:
 
     void buildToolbar();
     void buildStatusBar();
+    void buildLevelPanel();
+    /// Says in the status bar what a click does now.
+    void showTool();
     void updateTitle();
     void updatePicture();
 
@@ -143,12 +161,16 @@ private:
     QRect canvasRectOf(const QRect& cells) const;
     /// Zooms to `zoom` keeping the point of the scroll area's viewport at `anchor` in place.
     void zoomAround(int zoom, QPoint anchor);
+    /// Lays the canvas out at the current zoom with grid position `atGrid` (in cells) under the
+    /// viewport point `anchor`. A grid narrower than the viewport may lie anywhere over it; the
+    /// area around the canvas then grows to take in both, so that the point stays exact.
+    void placeGrid(QPointF atGrid, QPointF anchor);
     void showCell(QPoint cell);
     /// Zooms by the wheel's notches around `anchor` (a viewport point) when Ctrl is held;
     /// false, leaving the event alone, otherwise.
     bool wheelZoom(QWheelEvent* wheel, QPoint anchor);
 
-    /// What the tools paint now, or nothing when no level is selected and Erase is off.
+    /// What the tools paint now, or nothing when there is no paint level and Erase is off.
     std::optional<PaintTarget> paintTarget() const;
     QString stepName(const QString& toolStep) const;
     /// Shows what a painting operation changed.
@@ -172,7 +194,9 @@ private:
     MapEditHost& host_;
     Prompts& prompts_;
     QScrollArea* scroll_;
+    QWidget* stage_; ///< the scroll area's widget: the canvas and the room around it
     MapCanvas* canvas_;
+    bool placing_ = false; ///< a layout in progress (its scroll bars resize the viewport)
 
     MapGrid grid_ = MapGrid::High;
     int zoom_ = 1;

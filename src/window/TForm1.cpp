@@ -172,6 +172,13 @@ void TForm1::completeComponents() {
     ui->Img64->installEventFilter(this);
     setAcceptDrops(true);
     connect(ui->cbx, &QComboBox::activated, this, [this] { cbxChange(); });
+    // A level the user selects in the list is the one the map window paints; the program's own
+    // selections (packing, opening) block the list's signals and leave it.
+    connect(ui->cbx, &QComboBox::currentIndexChanged, this, [this](int level) {
+        if (level >= 0) {
+            setPaintLevel(level);
+        }
+    });
     connect(ui->cbx, &LevelList::enterPressed, ui->Button2, &QPushButton::click);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -365,8 +372,10 @@ QImage TForm1::heldPicture(bool highRes) const {
 }
 
 void TForm1::SetEditing(bool value) {
-    // Editing starts on a map just opened or made new: its history starts empty.
+    // Editing starts on a map just opened or made new: its history starts empty, and the map
+    // window paints the level the list selects once the map is shown.
     history_.clear();
+    paintLevelFromList_ = value;
     updateEditMenu();
     ui->cbx->setEnabled(value);
     ui->edt->setEnabled(value);
@@ -434,8 +443,9 @@ void TForm1::updateEditMenu() {
 }
 
 // Every change of the map ends here (opening, packing, Apply, undo, redo): the map window, when
-// built, shows the same map.
+// built, shows the same map, painting the same water as before.
 void TForm1::DrawMaps() {
+    followPaintWater();
     drawPictures();
     if (mapWindow_) {
         mapWindow_->refresh();
@@ -461,6 +471,7 @@ void TForm1::showMapWindow(std::optional<MapGrid> grid) {
             std::make_unique<MapWindow>(map_, static_cast<MapEditHost&>(*this), *prompts_, this);
         // Undo, redo and Save act while the map window is the active one as well.
         mapWindow_->addActions({ui->Undo1, ui->Redo1, ui->Save1});
+        mapWindow_->placeBeside(*this);
     }
     if (grid) {
         mapWindow_->setGrid(*grid);
@@ -470,8 +481,45 @@ void TForm1::showMapWindow(std::optional<MapGrid> grid) {
     mapWindow_->activateWindow();
 }
 
-int TForm1::selectedLevel() const {
-    return ui->cbx->currentIndex();
+void TForm1::setPaintLevel(int level) {
+    paintLevel_ = level;
+    paintHeight_ = level >= 0 ? map_.Levels.at(static_cast<std::size_t>(level)) : 0.0f;
+    if (mapWindow_) {
+        mapWindow_->showPaintLevel();
+    }
+}
+
+// Packing merges equal heights and renumbers the levels in order, and undo and redo bring back
+// other numberings: the water painted is found again by its height among the levels that cells
+// use. When none holds it (the level was dropped, or undo took back its height) the number
+// stays, with the height it has now.
+void TForm1::followPaintWater() {
+    if (paintLevelFromList_) {
+        paintLevelFromList_ = false;
+        setPaintLevel(ui->cbx->currentIndex());
+        return;
+    }
+    if (paintLevel_ < 0 || map_.Levels[static_cast<std::size_t>(paintLevel_)] == paintHeight_) {
+        return;
+    }
+    int level = paintLevel_;
+    for (int k = 0; k < LevelCount; ++k) {
+        if (map_.Levels[static_cast<std::size_t>(k)] == paintHeight_ &&
+            map_.IsLevelUsed(static_cast<std::uint8_t>(k))) {
+            level = k;
+            break;
+        }
+    }
+    setPaintLevel(level);
+}
+
+void TForm1::chooseLevel(int level) {
+    if (!map_.MapLoaded || level < 0 || level >= LevelCount) {
+        return;
+    }
+    selectLevel(level);
+    showHeight(level);
+    setPaintLevel(level);
 }
 
 void TForm1::pickLevel(int x, int y, MapGrid grid) {
@@ -576,6 +624,9 @@ void TForm1::Button1Click() {
             return;
         }
         map_.SetLevelHeight(level, *height);
+        if (level == paintLevel_) {
+            setPaintLevel(level); // the same water at its new height
+        }
         repaintLevelList();
         DrawMaps();
     });
@@ -672,6 +723,7 @@ void TForm1::selectByClick(const MapView* view, int x, int y) {
     }
     if (*code < LevelCount) {
         selectLevel(*code);
+        setPaintLevel(*code);
     }
     if (ui->cbx->currentIndex() >= 0) {
         showHeight(ui->cbx->currentIndex());

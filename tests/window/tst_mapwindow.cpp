@@ -30,7 +30,8 @@ public:
     int paintings = 0;
     MapHistory steps;
 
-    int selectedLevel() const override { return selected; }
+    int paintLevel() const override { return selected; }
+    void chooseLevel(int level) override { selected = level; }
     void pickLevel(int x, int y, MapGrid grid) override { picks.append({x, y, grid}); }
     MapHistory& history() override { return steps; }
     void mapPainting() override { ++paintings; }
