@@ -451,6 +451,13 @@ QPoint MapWindow::cellAt(QPointF pos) const {
     return {qFloor(pos.x() / zoom_), qFloor(pos.y() / zoom_)};
 }
 
+QPoint MapWindow::cellUnder(const QMouseEvent* event) const {
+    // The paint engine fills a device pixel when its centre lies past a cell's first edge, up
+    // to and including its last: a centre right on an edge shows the cell before it.
+    const QPointF centre = devicePixelCentre(*canvas_, *event);
+    return {qCeil(centre.x() / zoom_) - 1, qCeil(centre.y() / zoom_) - 1};
+}
+
 bool MapWindow::onGrid(QPoint cell) const {
     const int size = gridSize(grid_);
     return cell.x() >= 0 && cell.y() >= 0 && cell.x() < size && cell.y() < size;
@@ -537,7 +544,7 @@ void MapWindow::pressCanvas(QMouseEvent* event) {
         return;
     }
     endDrag(); // a drag whose release went elsewhere
-    const QPoint cell = cellAt(devicePixelCentre(*canvas_, *event));
+    const QPoint cell = cellUnder(event);
     if (!map_.MapLoaded || !onGrid(cell)) {
         return;
     }
@@ -571,7 +578,7 @@ void MapWindow::pressCanvas(QMouseEvent* event) {
 }
 
 void MapWindow::moveCanvas(QMouseEvent* event) {
-    const QPoint cell = cellAt(devicePixelCentre(*canvas_, *event));
+    const QPoint cell = cellUnder(event);
     if (drag_ != Drag::None && !(event->buttons() & Qt::LeftButton)) {
         endDrag(); // the button was released elsewhere
     }

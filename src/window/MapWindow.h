@@ -156,6 +156,8 @@ private:
 
     /// The cell under a canvas position (possibly off the grid).
     QPoint cellAt(QPointF pos) const;
+    /// The cell shown on the device pixel under a pointer event (possibly off the grid).
+    QPoint cellUnder(const QMouseEvent* event) const;
     bool onGrid(QPoint cell) const;
     /// The canvas rectangle of a rectangle of cells.
     QRect canvasRectOf(const QRect& cells) const;
