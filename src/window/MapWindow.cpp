@@ -378,11 +378,12 @@ void MapWindow::zoomAround(int zoom, QPoint anchor) {
     }
     // The grid position under the anchor stays under it.
     const QPointF atGrid = QPointF(canvas_->mapFrom(scroll_->viewport(), anchor)) / zoom_;
+    const bool zoomingOut = zoom < zoom_;
     zoom_ = zoom;
-    placeGrid(atGrid, anchor);
+    placeGrid(atGrid, anchor, zoomingOut);
 }
 
-void MapWindow::placeGrid(QPointF atGrid, QPointF anchor) {
+void MapWindow::placeGrid(QPointF atGrid, QPointF anchor, bool tidy) {
     const int side = gridSize(grid_) * zoom_;
     const QSize view = scroll_->viewport()->size();
     // Along one axis: where the grid's first pixel lies in the viewport, the extent of the
@@ -392,10 +393,11 @@ void MapWindow::placeGrid(QPointF atGrid, QPointF anchor) {
         int canvas;
         int scroll;
     };
-    const auto lay = [side, this](qreal grid, qreal at, int view) {
+    const auto lay = [side, tidy, this](qreal grid, qreal at, int view) {
         int start = qRound(at - grid * zoom_);
-        if (side > view) {
-            // A grid wider than the viewport covers it: scrolled, never beside it.
+        if (tidy && side > view) {
+            // Zoomed out, a grid still wider than the viewport covers it: scrolled, with no
+            // room left beside it.
             start = std::clamp(start, view - side, 0);
         }
         const int first = std::min(0, start);

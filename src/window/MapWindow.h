@@ -164,9 +164,10 @@ private:
     /// Zooms to `zoom` keeping the point of the scroll area's viewport at `anchor` in place.
     void zoomAround(int zoom, QPoint anchor);
     /// Lays the canvas out at the current zoom with grid position `atGrid` (in cells) under the
-    /// viewport point `anchor`. A grid narrower than the viewport may lie anywhere over it; the
-    /// area around the canvas then grows to take in both, so that the point stays exact.
-    void placeGrid(QPointF atGrid, QPointF anchor);
+    /// viewport point `anchor`. The grid may lie anywhere over the viewport, also partly beside
+    /// it; the area around the canvas then grows to take in both, so that the point stays
+    /// exact. `tidy` gives that up for a grid wider than the viewport: it then covers it.
+    void placeGrid(QPointF atGrid, QPointF anchor, bool tidy = false);
     void showCell(QPoint cell);
     /// Zooms by the wheel's notches around `anchor` (a viewport point) when Ctrl is held;
     /// false, leaving the event alone, otherwise.
