@@ -144,6 +144,37 @@ inline WaterFileBuilder sampleWaterFile() {
     return f;
 }
 
+/// A water file in which every cell is water and no two neighbouring cells (sideways, up, down
+/// or diagonal) share a level: level (x + 3y) mod 15 at picture pixel (x, y) of both grids, each
+/// level at a height of its own (1 to 15).
+inline WaterFileBuilder patternWaterFile() {
+    WaterFileBuilder f;
+    for (int i = 0; i < 15; ++i) {
+        f.heights[std::size_t(i)] = 1.0f + float(i);
+    }
+    for (int x = 0; x < 128; ++x) {
+        for (int y = 0; y < 128; ++y) {
+            f.high[std::size_t(kelvarin::highCellOf(x, y))] = std::uint8_t((x + 3 * y) % 15);
+        }
+    }
+    for (int x = 0; x < 64; ++x) {
+        for (int y = 0; y < 64; ++y) {
+            f.low[std::size_t(kelvarin::lowCellOf(x, y))] = std::uint8_t((x + 3 * y) % 15);
+        }
+    }
+    return f;
+}
+
+/// The level drawn in `colour`, or -1 for a colour of no level.
+inline int levelOfColour(QRgb colour) {
+    for (int code = 0; code < kelvarin::LevelCount; ++code) {
+        if (kelvarin::LevelColors(code).rgb() == colour) {
+            return code;
+        }
+    }
+    return -1;
+}
+
 inline QString WindowFixture::openSample(const QTemporaryDir& dir, const QString& name) {
     const QString path = dir.filePath(name);
     sampleWaterFile().writeTo(path);

@@ -8,9 +8,9 @@
 #include "images/MapPicture.h"
 #include "window/MapWindow.h"
 
+#include "window/LevelPanel.h"
 #include <QComboBox>
 #include <QDockWidget>
-#include "window/LevelPanel.h"
 
 using namespace kelvarin;
 
@@ -229,13 +229,19 @@ private slots:
     void paintLevelStaysOnItsWater_data() {
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("level");
-        QTest::newRow("save") << "save" << "04";
-        QTest::newRow("export") << "export" << "04";
+        QTest::newRow("save") << "save"
+                              << "04";
+        QTest::newRow("export") << "export"
+                                << "04";
         // Deriving the 64x64 grid drops level 03, which only it held.
-        QTest::newRow("generate small map") << "generate" << "03";
-        QTest::newRow("undo") << "undo" << "08";
-        QTest::newRow("undo and redo") << "redo" << "08";
-        QTest::newRow("save, then undo the packing") << "save undo" << "08";
+        QTest::newRow("generate small map") << "generate"
+                                            << "03";
+        QTest::newRow("undo") << "undo"
+                              << "08";
+        QTest::newRow("undo and redo") << "redo"
+                                       << "08";
+        QTest::newRow("save, then undo the packing") << "save undo"
+                                                     << "08";
     }
     void paintLevelStaysOnItsWater() {
         QFETCH(QString, step);

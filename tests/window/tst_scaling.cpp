@@ -19,36 +19,10 @@ class TestScaling : public QObject {
 
     QTemporaryDir dir;
 
-    // Every cell is water, and no two neighbouring cells (sideways, up, down or diagonal) share a
-    // level: level (x + 3y) mod 15 at picture pixel (x, y), each level at a height of its own.
     QString patternFile() {
-        WaterFileBuilder f;
-        for (int i = 0; i < 15; ++i) {
-            f.heights[i] = 1.0f + float(i);
-        }
-        for (int x = 0; x < 128; ++x) {
-            for (int y = 0; y < 128; ++y) {
-                f.high[highCellOf(x, y)] = std::uint8_t((x + 3 * y) % 15);
-            }
-        }
-        for (int x = 0; x < 64; ++x) {
-            for (int y = 0; y < 64; ++y) {
-                f.low[lowCellOf(x, y)] = std::uint8_t((x + 3 * y) % 15);
-            }
-        }
         const QString path = dir.filePath("pattern.dat");
-        f.writeTo(path);
+        patternWaterFile().writeTo(path);
         return path;
-    }
-
-    // The level painted in `colour`, or -1 for a colour of no level.
-    static int levelOfColour(QRgb colour) {
-        for (int code = 0; code < LevelCount; ++code) {
-            if (LevelColors(code).rgb() == colour) {
-                return code;
-            }
-        }
-        return -1;
     }
 
     static void addLocalRows(const char* name, bool high) {
