@@ -15,7 +15,9 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -129,6 +131,32 @@ void closeCompletionLists(QDialog& dialog) {
             list->hide();
         }
     }
+}
+
+// What kind of picture a file is, from its name and its first bytes.
+enum class PictureKind { None, Bmp, Other };
+
+PictureKind pictureKind(const QString& path) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().toLower();
+    QByteArray head;
+    if (info.isFile()) { // only a regular file is read: a FIFO or a device could block
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            head = file.read(12);
+        }
+    }
+    if (suffix == QLatin1String("bmp") || head.startsWith("BM")) {
+        return PictureKind::Bmp;
+    }
+    const bool named = suffix == QLatin1String("png") || suffix == QLatin1String("jpg") ||
+                       suffix == QLatin1String("jpeg") || suffix == QLatin1String("gif");
+    const bool riff = head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
+    const bool marked = head.startsWith("\x89PNG\r\n\x1a\n") || head.startsWith("\xff\xd8\xff") ||
+                        head.startsWith("GIF87a") || head.startsWith("GIF89a") ||
+                        head.startsWith(QByteArray("II*\0", 4)) ||
+                        head.startsWith(QByteArray("MM\0*", 4)) || riff;
+    return named || marked ? PictureKind::Other : PictureKind::None;
 }
 
 } // namespace
@@ -775,6 +803,7 @@ void TForm1::ImportLowResMap2Click() {
 struct TForm1::DropWork {
     QString path;
     std::optional<MapGrid> grid; ///< the grid a picture is imported into; none: the file opens
+    bool refused = false;        ///< a picture of a kind the grids are not imported from
 };
 
 void TForm1::openFile(const QString& path) {
@@ -799,8 +828,11 @@ std::optional<TForm1::DropWork> TForm1::dropWork(const QDropEvent* event) const 
         return std::nullopt; // one file at a time, from this computer
     }
     DropWork work{urls.constFirst().toLocalFile(), std::nullopt};
-    const bool picture =
-        QFileInfo(work.path).suffix().compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0;
+    // A picture is never opened as a water file: on a map picture a BMP is imported and any
+    // other picture refused with a message, elsewhere the drop is not taken.
+    const PictureKind kind = pictureKind(work.path);
+    const bool picture = kind != PictureKind::None;
+    work.refused = kind == PictureKind::Other;
     const QPoint at = event->position().toPoint();
     const auto over = [this, at](const QWidget* panel) {
         return panel->rect().contains(panel->mapFrom(this, at));
@@ -812,6 +844,9 @@ std::optional<TForm1::DropWork> TForm1::dropWork(const QDropEvent* event) const 
     }
     if (work.grid && !map_.MapLoaded) {
         return std::nullopt; // no map to import into, as the import items are disabled
+    }
+    if (picture && !work.grid) {
+        return std::nullopt;
     }
     return work;
 }
@@ -840,7 +875,11 @@ void TForm1::dropEvent(QDropEvent* event) {
     // The work runs once the drop is over: its messages are modal, and the program the file
     // came from waits for the drop's answer meanwhile.
     QTimer::singleShot(0, this, [this, work = *work] {
-        if (work.grid) {
+        if (work.refused) {
+            showMessage(QStringLiteral("%1 is not a BMP picture: the map's grids are imported "
+                                       "from BMP pictures only.")
+                            .arg(QDir::toNativeSeparators(work.path)));
+        } else if (work.grid) {
             recordStep(importStepName(*work.grid), [this, &work] {
                 ImportImageFile(map_, *this, *work.grid, work.path, random_);
             });
