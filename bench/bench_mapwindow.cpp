@@ -30,6 +30,7 @@ public:
     MapHistory& history() override { return steps; }
     void mapPainting() override {}
     void mapEdited(const QString&) override {}
+    void openDroppedFile(const QString&) override {}
     QChar decimalSeparator() const override { return QLatin1Char('.'); }
 };
 

@@ -34,6 +34,9 @@ public:
     /// A painting step named `stepName` was recorded: the main window redraws its pictures and
     /// level list and renames its undo and redo items.
     virtual void mapEdited(const QString& stepName) = 0;
+    /// A file that is no picture was dropped on the map window: it opens as a file dropped on
+    /// the main window does.
+    virtual void openDroppedFile(const QString& path) = 0;
     /// The decimal separator heights are written with.
     virtual QChar decimalSeparator() const = 0;
 };

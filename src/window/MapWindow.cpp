@@ -4,21 +4,25 @@
 #include "document/HeightText.h"
 #include "document/SafeSave.h"
 #include "images/MapPicture.h"
+#include "images/PictureKind.h"
 #include "window/LevelPanel.h"
 #include "window/PointerPosition.h"
 
 #include <QActionGroup>
 #include <QDir>
 #include <QDockWidget>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
 #include <QtMath>
@@ -109,6 +113,7 @@ MapWindow::MapWindow(WaterMap& map, MapEditHost& host, Prompts& prompts, QWidget
     buildToolbar();
     buildStatusBar();
     buildLevelPanel();
+    setAcceptDrops(true);
     resize(800, 640);
     updateTitle();
     setZoom(1);
@@ -673,6 +678,52 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
     }
 }
 
+namespace {
+
+/// The one local file a drag carries, or nothing.
+std::optional<QString> droppedFile(const QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (!(event->possibleActions() & Qt::CopyAction) || !data || !data->hasUrls() ||
+        data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) {
+        return std::nullopt;
+    }
+    return data->urls().constFirst().toLocalFile();
+}
+
+} // namespace
+
+void MapWindow::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void MapWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (droppedFile(event)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MapWindow::dropEvent(QDropEvent* event) {
+    const std::optional<QString> path = droppedFile(event);
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // The work runs once the drop is over: its messages are modal, and the program the file
+    // came from waits for the drop's answer meanwhile.
+    QTimer::singleShot(0, this, [this, path = *path] {
+        if (pictureKind(path) != PictureKind::None) {
+            loadBackgroundFrom(path);
+        } else {
+            host_.openDroppedFile(path);
+        }
+    });
+}
+
 void MapWindow::placeBeside(const QWidget& main) {
     const QScreen* screen = main.screen();
     if (!screen) {
@@ -727,12 +778,14 @@ void MapWindow::loadBackground() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))),
                            QStringLiteral("All files (*)")});
-    const std::optional<QString> path = prompts_.runFileDialog(dialog);
-    if (!path) {
-        return;
+    if (const std::optional<QString> path = prompts_.runFileDialog(dialog)) {
+        loadBackgroundFrom(*path);
     }
+}
+
+void MapWindow::loadBackgroundFrom(const QString& path) {
     // Only a regular file is read: a FIFO or a device could block the program or never end.
-    QFile file(QFileInfo(*path).absoluteFilePath());
+    QFile file(QFileInfo(path).absoluteFilePath());
     QString problem;
     QImage picture;
     try {
@@ -742,7 +795,7 @@ void MapWindow::loadBackground() {
         picture = reader.read();
         if (picture.isNull()) {
             problem = QStringLiteral("Cannot read the picture %1: %2")
-                          .arg(QDir::toNativeSeparators(*path), reader.errorString());
+                          .arg(QDir::toNativeSeparators(path), reader.errorString());
         }
     } catch (const Error& e) {
         problem = e.message();

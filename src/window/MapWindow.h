@@ -142,6 +142,11 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // One file dropped on the window: a picture becomes the background, any other file opens
+    // as in the main window.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     friend class MapCanvas;
@@ -185,6 +190,8 @@ private:
     /// The canvas rectangle the rectangle tool outlines while dragging.
     QRect rubberBand() const;
     void loadBackground();
+    /// Reads a picture file and lays it under the water; says why when it can't.
+    void loadBackgroundFrom(const QString& path);
 
     // Canvas events.
     void paintCanvas(QPainter& painter, const QRect& exposed);

@@ -5,6 +5,7 @@
 #include "document/WaterFile.h"
 #include "images/MapImages.h"
 #include "images/MapPicture.h"
+#include "images/PictureKind.h"
 #include "ui_TForm1.h"
 #include "window/LevelList.h"
 #include "window/MapView.h"
@@ -131,32 +132,6 @@ void closeCompletionLists(QDialog& dialog) {
             list->hide();
         }
     }
-}
-
-// What kind of picture a file is, from its name and its first bytes.
-enum class PictureKind { None, Bmp, Other };
-
-PictureKind pictureKind(const QString& path) {
-    const QFileInfo info(path);
-    const QString suffix = info.suffix().toLower();
-    QByteArray head;
-    if (info.isFile()) { // only a regular file is read: a FIFO or a device could block
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            head = file.read(12);
-        }
-    }
-    if (suffix == QLatin1String("bmp") || head.startsWith("BM")) {
-        return PictureKind::Bmp;
-    }
-    const bool named = suffix == QLatin1String("png") || suffix == QLatin1String("jpg") ||
-                       suffix == QLatin1String("jpeg") || suffix == QLatin1String("gif");
-    const bool riff = head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
-    const bool marked = head.startsWith("\x89PNG\r\n\x1a\n") || head.startsWith("\xff\xd8\xff") ||
-                        head.startsWith("GIF87a") || head.startsWith("GIF89a") ||
-                        head.startsWith(QByteArray("II*\0", 4)) ||
-                        head.startsWith(QByteArray("MM\0*", 4)) || riff;
-    return named || marked ? PictureKind::Other : PictureKind::None;
 }
 
 } // namespace
@@ -567,6 +542,10 @@ void TForm1::mapEdited(const QString&) {
     drawPictures();
     repaintLevelList();
     updateEditMenu();
+}
+
+void TForm1::openDroppedFile(const QString& path) {
+    openFile(path);
 }
 
 void TForm1::ShowMap1Click() {

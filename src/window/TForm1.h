@@ -139,6 +139,7 @@ private:
     MapHistory& history() override;
     void mapPainting() override;
     void mapEdited(const QString& stepName) override;
+    void openDroppedFile(const QString& path) override;
 
     void OpenWaterFile();
     void SaveWaterFile();

@@ -7,15 +7,18 @@
 #include "window/TForm1.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 /// The window's components and menu items, found by their object names.
@@ -105,6 +108,27 @@ struct WindowFixture {
     QString openSample(const QTemporaryDir& dir,
                        const QString& name = QStringLiteral("waterpro.dat"));
 };
+
+/// Drags `urls` over the window to window position `at` and drops them there, as the window
+//// system hands a drag to the window (which passes it on to the control under the pointer that
+//// takes drops). Whether the window took the drop.
+inline bool dropOn(QWidget& form, const QList<QUrl>& urls, const QPoint& at) {
+    QMimeData data;
+    data.setUrls(urls);
+    QWindow* window = form.windowHandle();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(window, &leave);
+        return false;
+    }
+    QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    QCoreApplication::processEvents(); /// the dropped file is opened once the drop is over
+    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
 
 /// Presses a key combination with the focus in `widget`, as a user would.
 inline void pressIn(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {

@@ -30,27 +30,6 @@ Q_DECLARE_METATYPE(QByteArrayList)
 
 namespace {
 
-// Drags `urls` over the window to window position `at` and drops them there, as the window
-// system hands a drag to the window (which passes it on to the control under the pointer that
-// takes drops). Whether the window took the drop.
-bool dropOn(QWidget& form, const QList<QUrl>& urls, const QPoint& at) {
-    QMimeData data;
-    data.setUrls(urls);
-    QWindow* window = form.windowHandle();
-    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &enter);
-    if (!enter.isAccepted()) {
-        QDragLeaveEvent leave;
-        QApplication::sendEvent(window, &leave);
-        return false;
-    }
-    QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &drop);
-    QCoreApplication::processEvents(); // the dropped file is opened once the drop is over
-    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
-}
-
 // The window position of `widget`'s point `pos`.
 QPoint inWindow(const QWidget* widget, const QPoint& pos) {
     return widget->mapTo(widget->window(), pos);

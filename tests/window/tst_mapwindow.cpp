@@ -29,6 +29,7 @@ public:
     QChar separator = QLatin1Char('.');
     QList<std::tuple<int, int, MapGrid>> picks;
     QStringList edited;
+    QStringList dropped;
     int paintings = 0;
     MapHistory steps;
 
@@ -38,6 +39,7 @@ public:
     MapHistory& history() override { return steps; }
     void mapPainting() override { ++paintings; }
     void mapEdited(const QString& stepName) override { edited << stepName; }
+    void openDroppedFile(const QString& path) override { dropped << path; }
     QChar decimalSeparator() const override { return separator; }
 };
 

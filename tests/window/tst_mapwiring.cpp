@@ -351,6 +351,31 @@ private slots:
         QCOMPARE(window.lblTool->text(), QString("Pick a level"));
     }
 
+    // A picture dropped on the map window becomes its background; a water file dropped there
+    // opens as in the main window.
+    void dropsOnTheMapWindow() {
+        WindowFixture w;
+        w.openSample(dir);
+        MapWindow& window = openMapWindow(w);
+        QVERIFY(!window.hasBackground());
+        const QString picture = dir.filePath("world.png");
+        QImage(16, 16, QImage::Format_RGB32).save(picture);
+        const QPoint at = window.canvas()->mapTo(&window, QPoint(5, 5));
+        QVERIFY(dropOn(window, {QUrl::fromLocalFile(picture)}, at));
+        QVERIFY(window.hasBackground());
+
+        WaterFileBuilder other;
+        other.heights[0] = 7.0f;
+        other.high[static_cast<std::size_t>(highCellOf(9, 9))] = 0;
+        QDir().mkpath(dir.filePath("dropped"));
+        const QString path = dir.filePath("dropped/waterpro.dat");
+        other.writeTo(path);
+        QVERIFY(dropOn(window, {QUrl::fromLocalFile(path)}, at));
+        QCOMPARE(w.map.FileName, QFileInfo(path).absoluteFilePath());
+        QCOMPARE(MapCanvasDriver{window}.shown(QPoint(9, 9)), levelRgb(0));
+        QVERIFY(w.prompts.boxes.isEmpty());
+    }
+
     // A new lake as a new user makes it: an unused row, its height typed and applied, the lake
     // painted, undone and done again, saved; opened again, the lake is there with that height.
     void newLakeWithAnUnusedLevelIsSaved() {
