@@ -15,10 +15,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -48,6 +50,40 @@ int zoomStep(int zoom, int direction) {
     }
     const auto next = std::lower_bound(ZoomSteps.begin(), ZoomSteps.end(), zoom);
     return next == ZoomSteps.begin() ? ZoomSteps.front() : *(next - 1);
+}
+
+/// The cell of a grid that covers world position (x, y) of a game, or nothing off the world:
+/// the inverse of worldRectOf.
+std::optional<QPoint> cellAtWorld(MapGrid grid, double x, double y, Game game) {
+    const int size = gridSize(grid);
+    const double w = 2.0 * WorldHalf / size;
+    const int shift = game == Game::ViceCity ? ViceCityShift : 0;
+    const int cx = qFloor((x - shift + WorldHalf) / w);
+    const int cy = size - 1 - qFloor((y + WorldHalf) / w);
+    if (cx < 0 || cy < 0 || cx >= size || cy >= size) {
+        return std::nullopt;
+    }
+    return QPoint(cx, cy);
+}
+
+/// What a go to typed: a cell "x; y" (possibly off the grid), a world position "X, Y", or
+/// nothing for another text.
+struct GoToText {
+    std::optional<QPoint> cell;
+    std::optional<QPointF> world;
+};
+
+GoToText parseGoTo(const QString& text) {
+    static const QRegularExpression cell(QStringLiteral(R"(^\s*(-?\d+)\s*;\s*(-?\d+)\s*$)"));
+    static const QRegularExpression world(
+        QStringLiteral(R"(^\s*(-?\d+(?:\.\d+)?)\s*,\s*(-?\d+(?:\.\d+)?)\s*$)"));
+    if (const QRegularExpressionMatch m = cell.match(text); m.hasMatch()) {
+        return {QPoint(m.captured(1).toInt(), m.captured(2).toInt()), std::nullopt};
+    }
+    if (const QRegularExpressionMatch m = world.match(text); m.hasMatch()) {
+        return {std::nullopt, QPointF(m.captured(1).toDouble(), m.captured(2).toDouble())};
+    }
+    return {};
 }
 
 QString gridCaption(MapGrid grid) {
@@ -148,6 +184,10 @@ void MapWindow::buildToolbar() {
     bar->addWidget(cbxGame);
     bar->addSeparator();
 
+    actGoTo = bar->addAction(QStringLiteral("Go to..."));
+    actGoTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    actGoTo->setToolTip(QStringLiteral("Go to a cell or a world position (Ctrl+G)"));
+    connect(actGoTo, &QAction::triggered, this, &MapWindow::goTo);
     actZoomIn = bar->addAction(QStringLiteral("Zoom in"));
     actZoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     connect(actZoomIn, &QAction::triggered, this, &MapWindow::zoomIn);
@@ -324,6 +364,7 @@ void MapWindow::refresh() {
 void MapWindow::setGrid(MapGrid grid) {
     endDrag();
     grid_ = grid;
+    marked_ = QPoint(-1, -1);
     (grid == MapGrid::High ? actHighRes : actLowRes)->setChecked(true);
     actBothGrids->setEnabled(grid == MapGrid::High);
     hover_ = QPoint(-1, -1);
@@ -385,10 +426,10 @@ void MapWindow::zoomAround(int zoom, QPoint anchor) {
     const QPointF atGrid = QPointF(canvas_->mapFrom(scroll_->viewport(), anchor)) / zoom_;
     const bool zoomingOut = zoom < zoom_;
     zoom_ = zoom;
-    placeGrid(atGrid, anchor, zoomingOut);
+    placeGrid(atGrid, anchor, zoomingOut ? Placing::Covering : Placing::Exact);
 }
 
-void MapWindow::placeGrid(QPointF atGrid, QPointF anchor, bool tidy) {
+void MapWindow::placeGrid(QPointF atGrid, QPointF anchor, Placing placing) {
     const int side = gridSize(grid_) * zoom_;
     const QSize view = scroll_->viewport()->size();
     // Along one axis: where the grid's first pixel lies in the viewport, the extent of the
@@ -398,9 +439,11 @@ void MapWindow::placeGrid(QPointF atGrid, QPointF anchor, bool tidy) {
         int canvas;
         int scroll;
     };
-    const auto lay = [side, tidy, this](qreal grid, qreal at, int view) {
+    const auto lay = [side, placing, this](qreal grid, qreal at, int view) {
         int start = qRound(at - grid * zoom_);
-        if (tidy && side > view) {
+        if (placing == Placing::Tidy && side <= view) {
+            start = (view - side) / 2;
+        } else if (placing != Placing::Exact && side > view) {
             // Zoomed out, a grid still wider than the viewport covers it: scrolled, with no
             // room left beside it.
             start = std::clamp(start, view - side, 0);
@@ -669,6 +712,12 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
             painter.fillRect(QRect(target.left(), y * zoom_, target.width(), 1), line);
         }
     }
+    if (onGrid(marked_)) {
+        const QRect mark = canvasRectOf(QRect(marked_, QSize(1, 1))).adjusted(-1, -1, 0, 0);
+        painter.setPen(QPen(Qt::red, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(mark);
+    }
     if (drag_ == Drag::Rectangle) {
         const QRect band = rubberBand().adjusted(0, 0, -1, -1);
         painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
@@ -758,6 +807,43 @@ void MapWindow::placeBeside(const QWidget& main) {
         *std::min_element(places.begin(), places.end(),
                           [&](const QRect& a, const QRect& b) { return covered(a) < covered(b); });
     move(best.topLeft());
+}
+
+void MapWindow::goTo() {
+    const Game game = cbxGame->currentIndex() == 1 ? Game::ViceCity : Game::Gta3;
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("goTo"));
+    dialog.setWindowTitle(QStringLiteral("Go to"));
+    dialog.setLabelText(QStringLiteral("Cell \"x; y\" or world position \"X, Y\" (%1):")
+                            .arg(cbxGame->currentText()));
+    const std::optional<QString> text = prompts_.runInputDialog(dialog);
+    if (!text) {
+        return;
+    }
+    const GoToText typed = parseGoTo(*text);
+    std::optional<QPoint> cell = typed.cell;
+    if (typed.world) {
+        cell = cellAtWorld(grid_, typed.world->x(), typed.world->y(), game);
+    }
+    QString problem;
+    if (!typed.cell && !typed.world) {
+        problem = QStringLiteral("Type a cell as \"x; y\" or a world position as \"X, Y\".");
+    } else if (!cell || !onGrid(*cell)) {
+        problem = QStringLiteral("%1 lies outside the map.").arg(text->trimmed());
+    }
+    if (!problem.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Kelvarin Map"), problem,
+                        QMessageBox::Ok, this);
+        prompts_.runMessageBox(box);
+        return;
+    }
+    const QRect old = canvasRectOf(QRect(marked_, QSize(1, 1))).adjusted(-2, -2, 2, 2);
+    marked_ = *cell;
+    placeGrid(QPointF(*cell) + QPointF(0.5, 0.5), QRectF(scroll_->viewport()->rect()).center(),
+              Placing::Tidy);
+    canvas_->update(old);
+    canvas_->update(canvasRectOf(QRect(marked_, QSize(1, 1))).adjusted(-2, -2, 2, 2));
+    showCell(marked_);
 }
 
 void MapWindow::setBackground(const QImage& picture) {

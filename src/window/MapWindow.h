@@ -52,6 +52,9 @@ class LevelPanel;
 ///             host's decimal separator), or "Depth (none)" for a dry cell
 ///   world     "X left to right, Y bottom to top"     e.g. "X -2048 to -2016, Y 2016 to 2048"
 ///
+/// Go to (Ctrl+G) takes a cell "x; y" or a world position "X, Y" of the chosen game, centres
+/// the view on its cell and frames it.
+///
 /// A fifth field says what a click does now: "Pick a level", "Brush 3: level 08, 7.5",
 /// "Fill: level 08, 7.5", "Rectangle: level 08, 7.5" or "Erase". The level panel beside the grid
 /// shows the levels as the main window's list does, the paint level framed; a click on a row or
@@ -107,6 +110,11 @@ public:
     /// The widget the grid is drawn on, and the centre of a cell in its coordinates.
     QWidget* canvas() const;
     QPoint cellCentre(QPoint cell) const;
+    /// Asks for a cell "x; y" or a world position "X, Y" of the chosen game, centres the view
+    /// on that cell and marks it (Ctrl+G).
+    void goTo();
+    /// The cell the last go to marked, or (-1, -1).
+    QPoint markedCell() const { return marked_; }
     /// The scroll area around the canvas.
     QScrollArea* scrollArea() const { return scroll_; }
 
@@ -121,6 +129,7 @@ public:
     QAction* actErase;
     QComboBox* cbxBrushSize;
     QAction* actBothGrids;
+    QAction* actGoTo;
     QAction* actZoomIn;
     QAction* actZoomOut;
     QAction* actFit;
@@ -171,8 +180,10 @@ private:
     /// Lays the canvas out at the current zoom with grid position `atGrid` (in cells) under the
     /// viewport point `anchor`. The grid may lie anywhere over the viewport, also partly beside
     /// it; the area around the canvas then grows to take in both, so that the point stays
-    /// exact. `tidy` gives that up for a grid wider than the viewport: it then covers it.
-    void placeGrid(QPointF atGrid, QPointF anchor, bool tidy = false);
+    /// exact. Covering gives that up for a grid wider than the viewport, which then covers it;
+    /// tidy also centres a grid narrower than the viewport.
+    enum class Placing { Exact, Covering, Tidy };
+    void placeGrid(QPointF atGrid, QPointF anchor, Placing placing = Placing::Exact);
     void showCell(QPoint cell);
     /// Zooms by the wheel's notches around `anchor` (a viewport point) when Ctrl is held;
     /// false, leaving the event alone, otherwise.
@@ -215,6 +226,7 @@ private:
     QImage picture_;      ///< the shown grid's picture, dry cells transparent
     QImage background_;
     QPoint hover_{-1, -1};
+    QPoint marked_{-1, -1}; ///< the cell the last go to marked
 
     enum class Drag { None, Stroke, Rectangle };
     Drag drag_ = Drag::None;

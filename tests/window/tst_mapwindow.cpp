@@ -489,6 +489,76 @@ private slots:
         }
     }
 
+    // Go to (Ctrl+G) takes a cell or a world position of the chosen game, centres the view on
+    // its cell, frames it and reads it out; anything else is refused with a message.
+    void goTo_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("game");
+        QTest::addColumn<QPoint>("cell");
+        QTest::addColumn<QString>("message");
+        const QPoint none(-1, -1);
+        QTest::newRow("cell") << "30; 40" << 0 << QPoint(30, 40) << "";
+        QTest::newRow("cell with spaces") << " 127 ;0 " << 0 << QPoint(127, 0) << "";
+        QTest::newRow("world, top-left corner") << "-2048, 2047" << 0 << QPoint(0, 0) << "";
+        QTest::newRow("world, the centre") << "0, 0" << 0 << QPoint(64, 63) << "";
+        QTest::newRow("world with decimals") << "100.5, -100.25" << 0 << QPoint(67, 67) << "";
+        QTest::newRow("world of Vice City") << "-2448, 2047" << 1 << QPoint(0, 0) << "";
+        QTest::newRow("world of Vice City, right edge")
+            << "1647, -2048" << 1 << QPoint(127, 127) << "";
+        QTest::newRow("cell off the map")
+            << "128; 0" << 0 << none << "128; 0 lies outside the map.";
+        QTest::newRow("world off the map")
+            << "3000, 0" << 0 << none << "3000, 0 lies outside the map.";
+        QTest::newRow("Vice City position off GTA3's world")
+            << "-2448, 0" << 0 << none << "-2448, 0 lies outside the map.";
+        QTest::newRow("no position")
+            << "lake" << 0 << none << "Type a cell as \"x; y\" or a world position as \"X, Y\".";
+    }
+    void goTo() {
+        QFETCH(QString, typed);
+        QFETCH(int, game);
+        QFETCH(QPoint, cell);
+        QFETCH(QString, message);
+        MapFixture f;
+        f.window->cbxGame->setCurrentIndex(game);
+        f.window->setZoom(16);
+        f.shared.texts.enqueue(typed);
+        QTest::keyClick(f.window.get(), Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(f.shared.inputLabels.size(), 1);
+        QVERIFY(f.shared.inputLabels[0].contains(f.window->cbxGame->currentText()));
+        QCOMPARE(f.window->markedCell(), cell);
+        if (!message.isEmpty()) {
+            QCOMPARE(f.shared.boxes.size(), 1);
+            QCOMPARE(f.shared.boxes[0].text, message);
+            return;
+        }
+        QVERIFY(f.shared.boxes.isEmpty());
+        QCOMPARE(f.window->lblPos->text(), QStringLiteral("%1; %2").arg(cell.x()).arg(cell.y()));
+        // Centred as far as the grid's edges let it be, and framed in red.
+        QWidget* viewport = f.window->scrollArea()->viewport();
+        const QPoint shown = f.canvas.widget()->mapTo(viewport, f.window->cellCentre(cell));
+        QVERIFY(viewport->rect().contains(shown));
+        if (cell == QPoint(30, 40) || cell == QPoint(64, 63)) {
+            QVERIFY((shown - viewport->rect().center()).manhattanLength() <= 16);
+        }
+        const QRect around(f.window->cellCentre(cell) - QPoint(10, 10), QSize(20, 20));
+        const QImage mark = f.canvas.widget()->grab(around).toImage();
+        bool red = false;
+        for (int y = 0; y < mark.height(); ++y) {
+            for (int x = 0; x < mark.width(); ++x) {
+                red = red || mark.pixel(x, y) == qRgb(255, 0, 0);
+            }
+        }
+        QVERIFY(red);
+    }
+
+    void goToCancelledChangesNothing() {
+        MapFixture f;
+        f.window->actGoTo->trigger(); // no text queued: the dialog is cancelled
+        QCOMPARE(f.window->markedCell(), QPoint(-1, -1));
+        QVERIFY(f.shared.boxes.isEmpty());
+    }
+
     void cellLinesFromEightTimes() {
         MapFixture f;
         f.window->setZoom(4);
