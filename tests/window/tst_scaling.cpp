@@ -157,6 +157,8 @@ private slots:
         QTest::keyClick(w.form.get(), Qt::Key_M, Qt::ControlModifier);
         MapWindow* window = w.form->findChild<MapWindow*>();
         QVERIFY(window);
+        // It opened within the screen, as large as the screen lets it be.
+        QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
         window->setZoom(4);
         QWidget* canvas = window->canvas();
         const double scale = window->devicePixelRatioF();
