@@ -112,16 +112,15 @@ class TestRealPointer : public QObject {
                 const QStringList xy = s.readOut->text().split(QStringLiteral("; "));
                 const int x = xy.size() == 2 ? xy[0].toInt() : -1;
                 const int y = xy.size() == 2 ? xy[1].toInt() : -1;
-                // The X server may hand a pointer that comes to rest as an enter event without a
-                // move: a read-out, when one came, shows the cell too.
+                // Under Xvfb not every move of the pointer reaches the picture as a move event
+                // before the click; a read-out, when one came, must show the cell too.
                 if (!selected || (read && (x + 3 * y) % 15 != shown) ||
                     list->currentIndex() != shown) {
-                    if (qEnvironmentVariableIsSet("KELVARIN_SHOW_CLICKS")) {
+                    if (wrong++ == 0) {
                         qWarning("device pixel %d, %d shows level %d: read \"%s\", selected %d",
                                  p.x(), p.y(), shown, qPrintable(s.readOut->text()),
                                  list->currentIndex());
                     }
-                    ++wrong;
                 }
             }
         }
