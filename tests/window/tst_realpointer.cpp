@@ -68,7 +68,8 @@ class TestRealPointer : public QObject {
     /// Clicks the first and last device pixel of cells along a row and down a column of the
     /// surface; returns the clicks that read out or selected another cell than the one shown,
     /// and counts the clicks in `clicks`.
-    static int wrongClicks(WindowFixture& w, const Surface& s, QPoint cell, int& clicks) {
+    static int wrongClicks(WindowFixture& w, const Surface& s, QPoint cell, int& clicks,
+                           int& unread) {
         const double scale = s.widget->devicePixelRatioF();
         const QImage screen = screenPixels();
         const QSizeF expected = QSizeF(QGuiApplication::primaryScreen()->geometry().size()) * scale;
@@ -109,6 +110,7 @@ class TestRealPointer : public QObject {
                 const bool selected =
                     QTest::qWaitFor([&] { return list->currentIndex() >= 0; }, 2000);
                 const bool read = !s.readOut->text().isEmpty();
+                unread += read ? 0 : 1;
                 const QStringList xy = s.readOut->text().split(QStringLiteral("; "));
                 const int x = xy.size() == 2 ? xy[0].toInt() : -1;
                 const int y = xy.size() == 2 ? xy[1].toInt() : -1;
@@ -149,9 +151,14 @@ private slots:
             const Surface s{view, QRect(view->mapTo(w.form.get(), QPoint()), view->size()),
                             w.ui.lblPos, Qt::RightButton, 1};
             int n = 0;
-            const int wrong = wrongClicks(w, s, QPoint(20, 30), n);
+            int unread = 0;
+            const int wrong = wrongClicks(w, s, QPoint(20, 30), n, unread);
             QVERIFY(wrong >= 0);
-            report << QStringLiteral("%1: %2 of %3").arg(view->objectName()).arg(wrong).arg(n);
+            report << QStringLiteral("%1: %2 of %3 (%4 without a read-out)")
+                          .arg(view->objectName())
+                          .arg(wrong)
+                          .arg(n)
+                          .arg(unread);
             clicks += wrong;
         }
 
@@ -169,9 +176,13 @@ private slots:
         const QPoint firstShown = window->canvas()->mapFrom(window, shown.topLeft()) / 4;
         const Surface s{window->canvas(), shown, window->lblPos, Qt::LeftButton, 4};
         int n = 0;
-        const int wrong = wrongClicks(w, s, firstShown + QPoint(20, 30), n);
+        int unread = 0;
+        const int wrong = wrongClicks(w, s, firstShown + QPoint(20, 30), n, unread);
         QVERIFY(wrong >= 0);
-        report << QStringLiteral("canvas at zoom 4: %1 of %2").arg(wrong).arg(n);
+        report << QStringLiteral("canvas at zoom 4: %1 of %2 (%3 without a read-out)")
+                      .arg(wrong)
+                      .arg(n)
+                      .arg(unread);
         clicks += wrong;
 
         qInfo("scale %.2f, edge clicks on another cell than shown: %s", scale,
