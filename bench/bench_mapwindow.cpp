@@ -24,11 +24,13 @@ public:
     int selected = 0;
     MapHistory steps;
 
-    int selectedLevel() const override { return selected; }
+    int paintLevel() const override { return selected; }
+    void chooseLevel(int level) override { selected = level; }
     void pickLevel(int, int, MapGrid) override {}
     MapHistory& history() override { return steps; }
     void mapPainting() override {}
     void mapEdited(const QString&) override {}
+    void openDroppedFile(const QString&) override {}
     QChar decimalSeparator() const override { return QLatin1Char('.'); }
 };
 

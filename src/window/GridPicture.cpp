@@ -1,5 +1,7 @@
 #include "window/GridPicture.h"
 
+#include "window/PointerPosition.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtMath>
@@ -99,10 +101,10 @@ QPoint GridPicture::origin() const {
 QPoint GridPicture::pixelAt(const QMouseEvent* event) const {
     // The device pixel under the pointer, then the picture pixel painted on it. A position is a
     // device pixel's corner divided by the scale factor (the small allowance keeps a corner that
-    // the division left a hair short in its pixel); it lies outside the control while a button
-    // pressed on it is held.
+    // the division left a hair short in its pixel), taken with its fraction from the window; it
+    // lies outside the control while a button pressed on it is held.
     const qreal scale = devicePixelRatioF();
-    const QPointF inWindow = mapTo(window(), event->position());
+    const QPointF inWindow = windowPosition(*this, *event);
     if (scale == 1.0 || picture_.isNull()) {
         return QPoint(qFloor(inWindow.x()), qFloor(inWindow.y())) - mapTo(window(), origin());
     }

@@ -5,22 +5,33 @@
 #include "files/Error.h"
 #include "files/SafeSave.h"
 #include "images/MapPicture.h"
+#include "images/PictureKind.h"
+#include "window/LevelPanel.h"
+#include "window/PointerPosition.h"
 
 #include <QActionGroup>
 #include <QDir>
+#include <QDockWidget>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
 #include <QtMath>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace kelvarin {
 
@@ -37,6 +48,26 @@ int zoomStep(int zoom, int direction) {
     }
     const auto next = std::lower_bound(ZoomSteps.begin(), ZoomSteps.end(), zoom);
     return next == ZoomSteps.begin() ? ZoomSteps.front() : *(next - 1);
+}
+
+/// What a go to typed: a cell "x; y" (possibly off the grid), a world position "X, Y", or
+/// nothing for another text.
+struct GoToText {
+    std::optional<QPoint> cell;
+    std::optional<QPointF> world;
+};
+
+GoToText parseGoTo(const QString& text) {
+    static const QRegularExpression cell(QStringLiteral(R"(^\s*(-?\d+)\s*;\s*(-?\d+)\s*$)"));
+    static const QRegularExpression world(
+        QStringLiteral(R"(^\s*(-?\d+(?:\.\d+)?)\s*,\s*(-?\d+(?:\.\d+)?)\s*$)"));
+    if (const QRegularExpressionMatch m = cell.match(text); m.hasMatch()) {
+        return {QPoint(m.captured(1).toInt(), m.captured(2).toInt()), std::nullopt};
+    }
+    if (const QRegularExpressionMatch m = world.match(text); m.hasMatch()) {
+        return {std::nullopt, QPointF(m.captured(1).toDouble(), m.captured(2).toDouble())};
+    }
+    return {};
 }
 
 QString gridCaption(MapGrid grid) {
@@ -79,17 +110,22 @@ private:
 MapWindow::MapWindow(WaterMap& map, MapEditHost& host, Prompts& prompts, QWidget* parent)
     : QMainWindow(parent, Qt::Window), map_(map), host_(host), prompts_(prompts) {
     setObjectName(QStringLiteral("MapWindow"));
+    stage_ = new QWidget;
+    stage_->setObjectName(QStringLiteral("stage"));
     canvas_ = new MapCanvas(*this);
     canvas_->setObjectName(QStringLiteral("canvas"));
+    canvas_->setParent(stage_);
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("scroll"));
-    scroll_->setAlignment(Qt::AlignCenter);
-    scroll_->setWidget(canvas_);
+    scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll_->setWidget(stage_);
     scroll_->viewport()->installEventFilter(this);
     setCentralWidget(scroll_);
 
     buildToolbar();
     buildStatusBar();
+    buildLevelPanel();
+    setAcceptDrops(true);
     resize(800, 640);
     updateTitle();
     setZoom(1);
@@ -124,6 +160,10 @@ void MapWindow::buildToolbar() {
     bar->addWidget(cbxGame);
     bar->addSeparator();
 
+    actGoTo = bar->addAction(QStringLiteral("Go to..."));
+    actGoTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    actGoTo->setToolTip(QStringLiteral("Go to a cell or a world position (Ctrl+G)"));
+    connect(actGoTo, &QAction::triggered, this, &MapWindow::goTo);
     actZoomIn = bar->addAction(QStringLiteral("Zoom in"));
     actZoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     connect(actZoomIn, &QAction::triggered, this, &MapWindow::zoomIn);
@@ -212,6 +252,64 @@ void MapWindow::buildStatusBar() {
     lblLevel = field("lblLevel", 80);
     lblDepth = field("lblDepth", 120);
     lblWorld = field("lblWorld", 260);
+    lblTool = new QLabel(this);
+    lblTool->setObjectName(QStringLiteral("lblTool"));
+    statusBar()->addPermanentWidget(lblTool);
+    for (QAction* a : {actPick, actBrush, actFill, actRectangle, actErase}) {
+        connect(a, &QAction::toggled, this, &MapWindow::showTool);
+    }
+    connect(cbxBrushSize, &QComboBox::currentIndexChanged, this, &MapWindow::showTool);
+    showTool();
+}
+
+void MapWindow::buildLevelPanel() {
+    auto* dock = new QDockWidget(QStringLiteral("Levels"), this);
+    dock->setObjectName(QStringLiteral("levelDock"));
+    dock->setFeatures(QDockWidget::DockWidgetMovable);
+    dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    levelPanel = new LevelPanel(map_, host_, dock);
+    dock->setWidget(levelPanel);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+
+    // The keys 1 to 9 choose levels 01 to 09.
+    for (int level = 0; level < 9; ++level) {
+        auto* choose = new QAction(this);
+        choose->setShortcut(QKeySequence(Qt::Key_1 + level));
+        connect(choose, &QAction::triggered, this, [this, level] { host_.chooseLevel(level); });
+        addAction(choose);
+    }
+}
+
+void MapWindow::showTool() {
+    const auto paints = [this](const QString& tool) {
+        if (actErase->isChecked()) {
+            return QStringLiteral("Erase");
+        }
+        const int level = host_.paintLevel();
+        if (!map_.MapLoaded || level < 0 || level >= LevelCount) {
+            return tool + QStringLiteral(": no level chosen");
+        }
+        return QStringLiteral("%1: level %2, %3")
+            .arg(tool, formatLevelNumber(level + 1),
+                 formatHeight(map_.Levels[std::size_t(level)], HeightPattern::Field,
+                              host_.decimalSeparator()));
+    };
+    QString text;
+    if (actPick->isChecked()) {
+        text = QStringLiteral("Pick a level");
+    } else if (actBrush->isChecked()) {
+        text = paints(QStringLiteral("Brush ") + cbxBrushSize->currentText());
+    } else if (actFill->isChecked()) {
+        text = paints(QStringLiteral("Fill"));
+    } else {
+        text = paints(QStringLiteral("Rectangle"));
+    }
+    lblTool->setText(text);
+}
+
+void MapWindow::showPaintLevel() {
+    levelPanel->update();
+    showTool();
 }
 
 void MapWindow::updateTitle() {
@@ -242,11 +340,13 @@ void MapWindow::refresh() {
     updatePicture();
     canvas_->update();
     showCell(hover_);
+    showPaintLevel(); // heights and used levels may have changed
 }
 
 void MapWindow::setGrid(MapGrid grid) {
     endDrag();
     grid_ = grid;
+    marked_ = QPoint(-1, -1);
     (grid == MapGrid::High ? actHighRes : actLowRes)->setChecked(true);
     actBothGrids->setEnabled(grid == MapGrid::High);
     hover_ = QPoint(-1, -1);
@@ -293,7 +393,9 @@ void MapWindow::zoomOut() {
 void MapWindow::fitToWindow() {
     const QSize room = scroll_->maximumViewportSize();
     const int size = gridSize(grid_);
-    setZoom(std::min(room.width(), room.height()) / size);
+    zoom_ = std::clamp(std::min(room.width(), room.height()) / size, MinZoom, MaxZoom);
+    // Centred in the viewport.
+    placeGrid(QPointF(size, size) / 2, QRectF(scroll_->viewport()->rect()).center());
 }
 
 void MapWindow::zoomAround(int zoom, QPoint anchor) {
@@ -304,11 +406,43 @@ void MapWindow::zoomAround(int zoom, QPoint anchor) {
     }
     // The grid position under the anchor stays under it.
     const QPointF atGrid = QPointF(canvas_->mapFrom(scroll_->viewport(), anchor)) / zoom_;
+    const bool zoomingOut = zoom < zoom_;
     zoom_ = zoom;
+    placeGrid(atGrid, anchor, zoomingOut ? Placing::Covering : Placing::Exact);
+}
+
+void MapWindow::placeGrid(QPointF atGrid, QPointF anchor, Placing placing) {
+    const int side = gridSize(grid_) * zoom_;
+    const QSize view = scroll_->viewport()->size();
+    // Along one axis: where the grid's first pixel lies in the viewport, the extent of the
+    // stage that holds the grid and the viewport, the canvas's place on it and the scroll.
+    struct Axis {
+        int extent;
+        int canvas;
+        int scroll;
+    };
+    const auto lay = [side, placing, this](qreal grid, qreal at, int view) {
+        int start = qRound(at - grid * zoom_);
+        if (placing == Placing::Tidy && side <= view) {
+            start = (view - side) / 2;
+        } else if (placing != Placing::Exact && side > view) {
+            // Zoomed out, a grid still wider than the viewport covers it: scrolled, with no
+            // room left beside it.
+            start = std::clamp(start, view - side, 0);
+        }
+        const int first = std::min(0, start);
+        const int last = std::max(view, start + side);
+        return Axis{last - first, start - first, -first};
+    };
+    const Axis x = lay(atGrid.x(), anchor.x(), view.width());
+    const Axis y = lay(atGrid.y(), anchor.y(), view.height());
+    const bool wasPlacing = std::exchange(placing_, true);
     canvas_->setFixedSize(side, side);
-    const QPointF atCanvas = atGrid * zoom;
-    scroll_->horizontalScrollBar()->setValue(qRound(atCanvas.x() - anchor.x()));
-    scroll_->verticalScrollBar()->setValue(qRound(atCanvas.y() - anchor.y()));
+    canvas_->move(x.canvas, y.canvas);
+    stage_->resize(x.extent, y.extent);
+    scroll_->horizontalScrollBar()->setValue(x.scroll);
+    scroll_->verticalScrollBar()->setValue(y.scroll);
+    placing_ = wasPlacing;
     canvas_->update();
 }
 
@@ -319,6 +453,10 @@ bool MapWindow::eventFilter(QObject* watched, QEvent* event) {
         if (wheelZoom(wheel, wheel->position().toPoint())) {
             return true;
         }
+    }
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && !placing_) {
+        // The stage keeps covering the viewport; what shows at its top-left corner stays.
+        placeGrid(QPointF(canvas_->mapFrom(scroll_->viewport(), QPoint())) / zoom_, QPointF());
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -343,6 +481,13 @@ bool MapWindow::wheelZoom(QWheelEvent* wheel, QPoint anchor) {
 
 QPoint MapWindow::cellAt(QPointF pos) const {
     return {qFloor(pos.x() / zoom_), qFloor(pos.y() / zoom_)};
+}
+
+QPoint MapWindow::cellUnder(const QMouseEvent* event) const {
+    // The paint engine fills a device pixel when its centre lies past a cell's first edge, up
+    // to and including its last: a centre right on an edge shows the cell before it.
+    const QPointF centre = devicePixelCentre(*canvas_, *event);
+    return {qCeil(centre.x() / zoom_) - 1, qCeil(centre.y() / zoom_) - 1};
 }
 
 bool MapWindow::onGrid(QPoint cell) const {
@@ -385,7 +530,7 @@ std::optional<PaintTarget> MapWindow::paintTarget() const {
         target.code = NoWater;
         return target;
     }
-    const int level = host_.selectedLevel();
+    const int level = host_.paintLevel();
     if (level < 0 || level >= LevelCount) {
         return std::nullopt;
     }
@@ -430,7 +575,7 @@ void MapWindow::pressCanvas(QMouseEvent* event) {
         return;
     }
     endDrag(); // a drag whose release went elsewhere
-    const QPoint cell = cellAt(event->position());
+    const QPoint cell = cellUnder(event);
     if (!map_.MapLoaded || !onGrid(cell)) {
         return;
     }
@@ -464,7 +609,7 @@ void MapWindow::pressCanvas(QMouseEvent* event) {
 }
 
 void MapWindow::moveCanvas(QMouseEvent* event) {
-    const QPoint cell = cellAt(event->position());
+    const QPoint cell = cellUnder(event);
     if (drag_ != Drag::None && !(event->buttons() & Qt::LeftButton)) {
         endDrag(); // the button was released elsewhere
     }
@@ -548,6 +693,12 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
             painter.fillRect(QRect(target.left(), y * zoom_, target.width(), 1), line);
         }
     }
+    if (onGrid(marked_)) {
+        const QRect mark = canvasRectOf(QRect(marked_, QSize(1, 1))).adjusted(-1, -1, 0, 0);
+        painter.setPen(QPen(Qt::red, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(mark);
+    }
     if (drag_ == Drag::Rectangle) {
         const QRect band = rubberBand().adjusted(0, 0, -1, -1);
         painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
@@ -555,6 +706,125 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
         painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
         painter.drawRect(band);
     }
+}
+
+namespace {
+
+/// The one local file a drag carries, or nothing.
+std::optional<QString> droppedFile(const QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (!(event->possibleActions() & Qt::CopyAction) || !data || !data->hasUrls() ||
+        data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) {
+        return std::nullopt;
+    }
+    return data->urls().constFirst().toLocalFile();
+}
+
+} // namespace
+
+void MapWindow::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void MapWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (droppedFile(event)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MapWindow::dropEvent(QDropEvent* event) {
+    const std::optional<QString> path = droppedFile(event);
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // The work runs once the drop is over: its messages are modal, and the program the file
+    // came from waits for the drop's answer meanwhile.
+    QTimer::singleShot(0, this, [this, path = *path] {
+        if (pictureKind(path) != PictureKind::None) {
+            loadBackgroundFrom(path);
+        } else {
+            host_.openDroppedFile(path);
+        }
+    });
+}
+
+void MapWindow::placeBeside(const QWidget& main) {
+    const QScreen* screen = main.screen();
+    if (!screen) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QRect mainFrame = main.frameGeometry();
+    // Not shown yet, the window has no frame of its own: it gets one like the main window's.
+    const QMargins frame(
+        main.geometry().left() - mainFrame.left(), main.geometry().top() - mainFrame.top(),
+        mainFrame.right() - main.geometry().right(), mainFrame.bottom() - main.geometry().bottom());
+    const QSize framed = (size().grownBy(frame)).boundedTo(room.size());
+    resize(framed.shrunkBy(frame));
+
+    // Beside the main window on each side, moved onto the screen where it would leave it.
+    const auto onScreen = [&room](QRect r) {
+        r.moveLeft(std::clamp(r.left(), room.left(), room.right() + 1 - r.width()));
+        r.moveTop(std::clamp(r.top(), room.top(), room.bottom() + 1 - r.height()));
+        return r;
+    };
+    const QList<QRect> places = {
+        onScreen(QRect(QPoint(mainFrame.right() + 1, mainFrame.top()), framed)),
+        onScreen(QRect(QPoint(mainFrame.left() - framed.width(), mainFrame.top()), framed)),
+        onScreen(QRect(QPoint(mainFrame.left(), mainFrame.bottom() + 1), framed)),
+        onScreen(QRect(QPoint(mainFrame.left(), mainFrame.top() - framed.height()), framed)),
+    };
+    const auto covered = [&mainFrame](const QRect& r) {
+        const QRect common = r.intersected(mainFrame);
+        return common.isEmpty() ? 0LL : qint64(common.width()) * common.height();
+    };
+    const QRect best =
+        *std::min_element(places.begin(), places.end(),
+                          [&](const QRect& a, const QRect& b) { return covered(a) < covered(b); });
+    move(best.topLeft());
+}
+
+void MapWindow::goTo() {
+    const Game game = cbxGame->currentIndex() == 1 ? Game::ViceCity : Game::Gta3;
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("goTo"));
+    dialog.setWindowTitle(QStringLiteral("Go to"));
+    dialog.setLabelText(QStringLiteral("Cell \"x; y\" or world position \"X, Y\" (%1):")
+                            .arg(cbxGame->currentText()));
+    const std::optional<QString> text = prompts_.runInputDialog(dialog);
+    if (!text) {
+        return;
+    }
+    const GoToText typed = parseGoTo(*text);
+    std::optional<QPoint> cell = typed.cell;
+    if (typed.world) {
+        cell = GameWorld(game).cellAt(grid_, typed.world->x(), typed.world->y());
+    }
+    QString problem;
+    if (!typed.cell && !typed.world) {
+        problem = QStringLiteral("Type a cell as \"x; y\" or a world position as \"X, Y\".");
+    } else if (!cell || !onGrid(*cell)) {
+        problem = QStringLiteral("%1 lies outside the map.").arg(text->trimmed());
+    }
+    if (!problem.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Kelvarin Map"), problem,
+                        QMessageBox::Ok, this);
+        prompts_.runMessageBox(box);
+        return;
+    }
+    const QRect old = canvasRectOf(QRect(marked_, QSize(1, 1))).adjusted(-2, -2, 2, 2);
+    marked_ = *cell;
+    placeGrid(QPointF(*cell) + QPointF(0.5, 0.5), QRectF(scroll_->viewport()->rect()).center(),
+              Placing::Tidy);
+    canvas_->update(old);
+    canvas_->update(canvasRectOf(QRect(marked_, QSize(1, 1))).adjusted(-2, -2, 2, 2));
+    showCell(marked_);
 }
 
 void MapWindow::setBackground(const QImage& picture) {
@@ -575,13 +845,15 @@ void MapWindow::loadBackground() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))),
                            QStringLiteral("All files (*)")});
-    const std::optional<QString> path = host_.runFileDialog(dialog, prompts_);
-    if (!path) {
-        return;
+    if (const std::optional<QString> path = host_.runFileDialog(dialog, prompts_)) {
+        loadBackgroundFrom(*path);
     }
+}
+
+void MapWindow::loadBackgroundFrom(const QString& path) {
     // Only a regular file is read (a FIFO or a device could block the program or never end),
     // and only up to the picture limit.
-    QFile file(QFileInfo(*path).absoluteFilePath());
+    QFile file(QFileInfo(path).absoluteFilePath());
     QString problem;
     QImage picture;
     try {
@@ -591,7 +863,7 @@ void MapWindow::loadBackground() {
         picture = reader.read();
         if (picture.isNull()) {
             problem = QStringLiteral("Cannot read the picture %1: %2")
-                          .arg(QDir::toNativeSeparators(*path), reader.errorString());
+                          .arg(QDir::toNativeSeparators(path), reader.errorString());
         }
     } catch (const Error& e) {
         problem = e.message();
