@@ -27,7 +27,7 @@ public:
     int selectedLevel() const override { return selected; }
     void pickLevel(int, int, MapGrid) override {}
     MapHistory& history() override { return steps; }
-    void mapPainting() override {}
+    void mapPainting(const PaintChange&) override {}
     void mapEdited(const QString&) override {}
     QChar decimalSeparator() const override { return QLatin1Char('.'); }
 };

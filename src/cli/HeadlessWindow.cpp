@@ -8,8 +8,14 @@ void HeadlessWindow::redrawMaps() {
     if (!map_.MapLoaded) {
         return;
     }
-    high_ = renderHighRes(map_);
-    low_ = renderLowRes(map_);
+    drawn_ = map_;
+}
+
+QImage HeadlessWindow::heldPicture(bool highRes) const {
+    if (!drawn_) {
+        return {};
+    }
+    return highRes ? renderHighRes(*drawn_) : renderLowRes(*drawn_);
 }
 
 void HeadlessWindow::showMessage(const QString& text) {

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QTextStream>
+#include <optional>
 
 namespace kelvarin {
 
@@ -22,7 +23,7 @@ public:
     void showHeight(int) override {}
     void repaintLevelList() override {}
     void redrawMaps() override;
-    QImage heldPicture(bool highRes) const override { return highRes ? high_ : low_; }
+    QImage heldPicture(bool highRes) const override;
     void SetEditing(bool) override {}
     std::optional<QString> runOpenDialog() override { return openPath; }
     std::optional<QString> runOpenPicDialog() override { return picturePath; }
@@ -35,8 +36,8 @@ public:
 private:
     const WaterMap& map_;
     QTextStream& messages_;
-    QImage high_;
-    QImage low_;
+    /// The map as last drawn: its pictures are rendered only when an export asks for one.
+    std::optional<WaterMap> drawn_;
 };
 
 } // namespace kelvarin

@@ -20,6 +20,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace kelvarin {
 
@@ -160,7 +161,7 @@ void MapWindow::buildToolbar() {
     sldOpacity->setMaximumWidth(120);
     sldOpacity->setFocusPolicy(Qt::NoFocus);
     sldOpacity->setToolTip(QStringLiteral("Opacity of the water layer (0 to 100 %)"));
-    connect(sldOpacity, &QSlider::valueChanged, canvas_, qOverload<>(&QWidget::update));
+    connect(sldOpacity, &QSlider::valueChanged, this, &MapWindow::invalidateAll);
     bar->addWidget(sldOpacity);
 
     // The painting tools on a second row.
@@ -211,17 +212,32 @@ void MapWindow::buildToolbar() {
 }
 
 void MapWindow::buildStatusBar() {
-    const auto field = [this](const char* name, int minWidth) {
-        auto* label = new QLabel(this);
+    // Fixed sizes, wide enough for the usual longest texts: a new text then repaints its label
+    // alone and never lays out the bar again (setField widens a field for a longer text).
+    const auto field = [this](const char* name, int minWidth, const QString& longest) {
+        auto* label = new QLabel(longest, this);
         label->setObjectName(QLatin1String(name));
-        label->setMinimumWidth(minWidth);
+        const QSize hint = label->sizeHint();
+        label->setFixedSize(std::max(minWidth, hint.width() + 8), hint.height());
+        label->clear();
         statusBar()->addWidget(label);
         return label;
     };
-    lblPos = field("lblPos", 70);
-    lblLevel = field("lblLevel", 80);
-    lblDepth = field("lblDepth", 120);
-    lblWorld = field("lblWorld", 260);
+    lblPos = field("lblPos", 70, QStringLiteral("127; 127"));
+    lblLevel = field("lblLevel", 80, QStringLiteral("Level dry"));
+    lblDepth = field("lblDepth", 120, QStringLiteral("Depth -9999.9999"));
+    lblWorld = field("lblWorld", 260, QStringLiteral("X -2448 to -2416, Y -2048 to -2016"));
+}
+
+void MapWindow::setField(QLabel* label, const QString& text) {
+    if (label->text() == text) {
+        return;
+    }
+    const int needed = label->fontMetrics().horizontalAdvance(text) + 8;
+    if (needed > label->width()) {
+        label->setFixedWidth(needed);
+    }
+    label->setText(text);
 }
 
 void MapWindow::updateTitle() {
@@ -230,14 +246,77 @@ void MapWindow::updateTitle() {
 
 void MapWindow::updatePicture() {
     if (!map_.MapLoaded) {
-        picture_ = QImage();
+        picture_ = water_ = QImage();
+        invalidateAll();
         return;
     }
-    QImage picture = grid_ == MapGrid::High ? renderHighRes(map_) : renderLowRes(map_);
+    const QImage picture = renderGrid(map_, grid_);
+    const int size = picture.width();
+    if (picture_.size() != picture.size()) {
+        picture_ = picture;
+        water_ = QImage(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        updateWater(picture.rect());
+        invalidateAll();
+        return;
+    }
+    // Only the rows and columns that hold changed cells are drawn again.
+    QRect changed;
+    for (int y = 0; y < size; ++y) {
+        const uchar* now = picture.constScanLine(y);
+        const uchar* was = picture_.constScanLine(y);
+        if (std::memcmp(now, was, static_cast<std::size_t>(size)) == 0) {
+            continue;
+        }
+        int left = 0;
+        while (now[left] == was[left]) {
+            ++left;
+        }
+        int right = size - 1;
+        while (now[right] == was[right]) {
+            --right;
+        }
+        changed |= QRect(left, y, right - left + 1, 1);
+    }
+    picture_ = picture;
+    updateWater(changed);
+    invalidate(changed);
+}
+
+void MapWindow::redrawCells(const QRect& cells) {
+    if (picture_.isNull()) {
+        return;
+    }
+    renderCells(map_, grid_, cells, picture_);
+    updateWater(cells);
+    invalidate(cells);
+}
+
+void MapWindow::updateWater(const QRect& cells) {
     // Dry cells are left transparent so that a background picture shows through them; with no
     // background they are drawn on white, as the main window shows them.
-    picture.setColor(LevelCount, qRgba(0, 0, 0, 0));
-    picture_ = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect area = cells.intersected(picture_.rect());
+    const QList<QRgb>& palette = MapPalette();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* in = picture_.constScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(water_.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            out[x] = in[x] < LevelCount ? palette[in[x]] : qRgba(0, 0, 0, 0);
+        }
+    }
+}
+
+void MapWindow::invalidate(const QRect& cells) {
+    if (cells.isEmpty()) {
+        return;
+    }
+    stale_ += cells;
+    canvas_->update(canvasRectOf(cells));
+}
+
+void MapWindow::invalidateAll() {
+    const int size = gridSize(grid_);
+    stale_ = QRegion(0, 0, size, size);
+    canvas_->update();
 }
 
 void MapWindow::refresh() {
@@ -255,6 +334,7 @@ void MapWindow::setGrid(MapGrid grid) {
     actBothGrids->setEnabled(grid == MapGrid::High);
     hover_ = QPoint(-1, -1);
     updateTitle();
+    picture_ = QImage(); // another grid: its picture is drawn anew
     updatePicture();
     fitToWindow();
     canvas_->update();
@@ -310,6 +390,7 @@ void MapWindow::zoomAround(int zoom, QPoint anchor) {
     const QPointF atGrid = QPointF(canvas_->mapFrom(scroll_->viewport(), anchor)) / zoom_;
     zoom_ = zoom;
     canvas_->setFixedSize(side, side);
+    invalidateAll();
     const QPointF atCanvas = atGrid * zoom;
     scroll_->horizontalScrollBar()->setValue(qRound(atCanvas.x() - anchor.x()));
     scroll_->verticalScrollBar()->setValue(qRound(atCanvas.y() - anchor.y()));
@@ -362,23 +443,24 @@ void MapWindow::showCell(QPoint cell) {
     hover_ = cell;
     if (!map_.MapLoaded || !onGrid(cell)) {
         for (QLabel* label : {lblPos, lblLevel, lblDepth, lblWorld}) {
-            label->clear();
+            setField(label, QString());
         }
         return;
     }
     const std::uint8_t code = grid_ == MapGrid::High ? map_.HighRes[highCellOf(cell.x(), cell.y())]
                                                      : map_.LowRes[lowCellOf(cell.x(), cell.y())];
     const bool dry = code >= LevelCount;
-    lblPos->setText(QStringLiteral("%1; %2").arg(cell.x()).arg(cell.y()));
-    lblLevel->setText(QStringLiteral("Level ") +
-                      (dry ? QStringLiteral("dry") : formatLevelNumber(code + 1)));
-    lblDepth->setText(
-        QStringLiteral("Depth ") +
-        (dry ? QStringLiteral("(none)")
-             : formatHeight(map_.Levels[code], HeightPattern::Field, host_.decimalSeparator())));
+    setField(lblPos, QStringLiteral("%1; %2").arg(cell.x()).arg(cell.y()));
+    setField(lblLevel, QStringLiteral("Level ") +
+                           (dry ? QStringLiteral("dry") : formatLevelNumber(code + 1)));
+    setField(lblDepth,
+             QStringLiteral("Depth ") + (dry ? QStringLiteral("(none)")
+                                             : formatHeight(map_.Levels[code], HeightPattern::Field,
+                                                            host_.decimalSeparator())));
     const WorldRect w =
         worldRectOf(grid_, cell, cbxGame->currentIndex() == 1 ? Game::ViceCity : Game::Gta3);
-    lblWorld->setText(
+    setField(
+        lblWorld,
         QStringLiteral("X %1 to %2, Y %3 to %4").arg(w.left).arg(w.right).arg(w.bottom).arg(w.top));
 }
 
@@ -406,11 +488,7 @@ void MapWindow::showChange(const PaintChange& change) {
     if (!change.changed()) {
         return;
     }
-    updatePicture();
-    const QRect cells = change.in(grid_);
-    if (!cells.isNull()) {
-        canvas_->update(canvasRectOf(cells));
-    }
+    redrawCells(change.in(grid_));
     showCell(hover_);
 }
 
@@ -463,7 +541,7 @@ void MapWindow::pressCanvas(QMouseEvent* event) {
             paintBrush(map_, target_, cell, cbxBrushSize->currentData().toInt());
         showChange(change);
         if (change.changed()) {
-            host_.mapPainting();
+            host_.mapPainting(change);
         }
     }
 }
@@ -480,7 +558,7 @@ void MapWindow::moveCanvas(QMouseEvent* event) {
             lastCell_ = cell;
             showChange(change);
             if (change.changed()) {
-                host_.mapPainting();
+                host_.mapPainting(change);
             }
         }
     } else if (drag_ == Drag::Rectangle) {
@@ -526,10 +604,54 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
     // Whole cells only, so that each cell is exactly zoom pixels square.
     const QRect cells = QRect(cellAt(exposed.topLeft()), cellAt(exposed.bottomRight()))
                             .intersected(QRect(0, 0, size, size));
+    if (ensureZoomed()) {
+        const QRegion due = stale_.intersected(cells);
+        if (!due.isEmpty()) {
+            QPainter zoomed(&zoomed_);
+            for (const QRect& r : due) {
+                drawCells(zoomed, r);
+            }
+            stale_ -= due;
+        }
+        const QRect copied = exposed.intersected(zoomed_.rect());
+        painter.drawImage(copied.topLeft(), zoomed_, copied);
+    } else {
+        drawCells(painter, cells);
+    }
+    if (drag_ == Drag::Rectangle) {
+        const QRect band = rubberBand().adjusted(0, 0, -1, -1);
+        painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+        painter.drawRect(band);
+        painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
+        painter.drawRect(band);
+    }
+}
+
+bool MapWindow::ensureZoomed() {
+    const QImage::Format format =
+        background_.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QSize side = canvas_->size();
+    if (zoomed_.size() != side || zoomed_.format() != format) {
+        zoomed_ = QImage(side, format);
+        const int size = gridSize(grid_);
+        stale_ = QRegion(0, 0, size, size);
+    }
+    return !zoomed_.isNull();
+}
+
+void MapWindow::drawCells(QPainter& painter, const QRect& cells) const {
+    const int size = gridSize(grid_);
     const QRect target = canvasRectOf(cells);
     if (background_.isNull()) {
         painter.fillRect(target, Qt::white);
     } else {
+        if (painter.device() == &zoomed_ && zoomed_.hasAlphaChannel()) {
+            // The zoomed picture is drawn over the canvas: where the background is
+            // translucent it holds no more than the background does.
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(target, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
         const qreal sx = qreal(background_.width()) / size;
         const qreal sy = qreal(background_.height()) / size;
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -539,7 +661,7 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
     painter.setOpacity(sldOpacity->value() / 100.0);
-    painter.drawImage(target, picture_, cells);
+    painter.drawImage(target, water_, cells);
     painter.setOpacity(1.0);
 
     if (zoom_ >= GridLinesZoom) {
@@ -553,20 +675,13 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
             painter.fillRect(QRect(target.left(), y * zoom_, target.width(), 1), line);
         }
     }
-    if (drag_ == Drag::Rectangle) {
-        const QRect band = rubberBand().adjusted(0, 0, -1, -1);
-        painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
-        painter.drawRect(band);
-        painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
-        painter.drawRect(band);
-    }
 }
 
 void MapWindow::setBackground(const QImage& picture) {
     background_ =
         picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     actNoBackground->setEnabled(!background_.isNull());
-    canvas_->update();
+    invalidateAll();
 }
 
 void MapWindow::loadBackground() {

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QRegion>
 #include <QScrollArea>
 #include <QSlider>
 #include <optional>
@@ -134,7 +135,22 @@ private:
     void buildToolbar();
     void buildStatusBar();
     void updateTitle();
+    /// Renders the shown grid's picture again and repaints the cells whose pixels changed.
     void updatePicture();
+    /// Redraws the cells of `cells` in the pictures from the map and repaints them.
+    void redrawCells(const QRect& cells);
+    /// The water layer's pixels of `cells` from the grid's picture: dry cells transparent.
+    void updateWater(const QRect& cells);
+    /// Marks cells for drawing again into the zoomed picture and repaints them.
+    void invalidate(const QRect& cells);
+    /// Marks the whole zoomed picture for drawing again (zoom, background or opacity changed).
+    void invalidateAll();
+    /// Sets a status bar field's text, widening it only for a text longer than any before.
+    void setField(QLabel* label, const QString& text);
+    /// Draws cells as the canvas shows them: background, water layer at its opacity, lines.
+    void drawCells(QPainter& painter, const QRect& cells) const;
+    /// The zoomed picture, made to the canvas's size and format; false when it can't be.
+    bool ensureZoomed();
 
     /// The cell under a canvas position (possibly off the grid).
     QPoint cellAt(QPointF pos) const;
@@ -178,8 +194,14 @@ private:
     int zoom_ = 1;
     bool fitted_ = false; ///< fitted once, when first shown
     int wheelDelta_ = 0;  ///< Ctrl+wheel rotation not yet a zoom step
-    QImage picture_;      ///< the shown grid's picture, dry cells transparent
+    QImage picture_;      ///< the shown grid's picture (indexed, as the renderer makes it)
+    QImage water_;        ///< the same, premultiplied, dry cells transparent
     QImage background_;
+    /// The grid as the canvas shows it at the current zoom, with its lines, so that a scroll or
+    /// an expose copies pixels; `stale_` holds the cells not yet drawn into it. Opaque unless
+    /// the background has an alpha channel.
+    QImage zoomed_;
+    QRegion stale_;
     QPoint hover_{-1, -1};
 
     enum class Drag { None, Stroke, Rectangle };

@@ -136,7 +136,7 @@ private:
     int selectedLevel() const override;
     void pickLevel(int x, int y, MapGrid grid) override;
     MapHistory& history() override;
-    void mapPainting() override;
+    void mapPainting(const PaintChange& change) override;
     void mapEdited(const QString& stepName) override;
 
     void OpenWaterFile();

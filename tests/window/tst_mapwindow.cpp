@@ -33,7 +33,7 @@ public:
     int selectedLevel() const override { return selected; }
     void pickLevel(int x, int y, MapGrid grid) override { picks.append({x, y, grid}); }
     MapHistory& history() override { return steps; }
-    void mapPainting() override { ++paintings; }
+    void mapPainting(const PaintChange&) override { ++paintings; }
     void mapEdited(const QString& stepName) override { edited << stepName; }
     QChar decimalSeparator() const override { return separator; }
 };
