@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -20,6 +23,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace kelvarin {
@@ -56,6 +60,85 @@ WorldRect worldRectOf(MapGrid grid, QPoint cell, Game game) {
     return {-WorldHalf + w * cell.x() + shift, -WorldHalf + w * (cell.x() + 1) + shift,
             -WorldHalf + w * (size - 1 - cell.y()), -WorldHalf + w * (size - cell.y())};
 }
+
+/// A field of the status bar: a label whose one line of text is drawn from glyphs it keeps, with
+/// no text layout, as the position and world fields change on every move of the pointer. A
+/// text with a character its font lacks is drawn as any label draws it. It fills its own
+/// background so that a new text repaints the field alone, not the bar under it.
+class StatusField : public QLabel {
+public:
+    explicit StatusField(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange) {
+            glyphs_.clear();
+            raw_ = QRawFont();
+        }
+        QLabel::changeEvent(event);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        if (text().isEmpty()) {
+            return;
+        }
+        if (layoutDirection() != Qt::LeftToRight || !layOut(text())) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect area = contentsRect();
+        const QFontMetrics metrics = fontMetrics();
+        const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+        painter.drawGlyphRun(QPointF(area.left(), baseline), run_);
+    }
+
+private:
+    /// The glyph run of `text` from the kept glyphs; false when the font lacks a character.
+    bool layOut(const QString& text) {
+        if (!raw_.isValid()) {
+            raw_ = QRawFont::fromFont(font());
+            if (!raw_.isValid()) {
+                return false;
+            }
+        }
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        qreal x = 0;
+        for (const QChar c : text) {
+            auto found = glyphs_.constFind(c.unicode());
+            if (found == glyphs_.constEnd()) {
+                quint32 index = 0;
+                int count = 1;
+                if (c.isSurrogate() || !raw_.glyphIndexesForChars(&c, 1, &index, &count) ||
+                    count != 1 || index == 0) {
+                    return false;
+                }
+                QPointF advance;
+                raw_.advancesForGlyphIndexes(&index, &advance, 1);
+                found = glyphs_.insert(c.unicode(), {index, advance.x()});
+            }
+            indexes.append(found->index);
+            positions.append(QPointF(x, 0));
+            x += found->advance;
+        }
+        run_.setRawFont(raw_);
+        run_.setGlyphIndexes(indexes);
+        run_.setPositions(positions);
+        return true;
+    }
+
+    struct Glyph {
+        quint32 index;
+        qreal advance;
+    };
+    QRawFont raw_;
+    QHash<char16_t, Glyph> glyphs_;
+    QGlyphRun run_;
+};
 
 /// The widget the grid is drawn on, as large as the zoomed grid; it hands its events to the
 /// map window.
@@ -215,7 +298,8 @@ void MapWindow::buildStatusBar() {
     // Fixed sizes, wide enough for the usual longest texts: a new text then repaints its label
     // alone and never lays out the bar again (setField widens a field for a longer text).
     const auto field = [this](const char* name, int minWidth, const QString& longest) {
-        auto* label = new QLabel(longest, this);
+        QLabel* label = new StatusField(this);
+        label->setText(longest);
         label->setObjectName(QLatin1String(name));
         const QSize hint = label->sizeHint();
         label->setFixedSize(std::max(minWidth, hint.width() + 8), hint.height());
@@ -233,9 +317,13 @@ void MapWindow::setField(QLabel* label, const QString& text) {
     if (label->text() == text) {
         return;
     }
-    const int needed = label->fontMetrics().horizontalAdvance(text) + 8;
-    if (needed > label->width()) {
-        label->setFixedWidth(needed);
+    // Positions, levels and world rectangles are never longer than the texts the fields were
+    // sized for; a height can be, and widens its field.
+    if (label == lblDepth) {
+        const int needed = label->fontMetrics().horizontalAdvance(text) + 8;
+        if (needed > label->width()) {
+            label->setFixedWidth(needed);
+        }
     }
     label->setText(text);
 }
@@ -247,48 +335,59 @@ void MapWindow::updateTitle() {
 void MapWindow::updatePicture() {
     if (!map_.MapLoaded) {
         picture_ = water_ = QImage();
+        drawnCodes_.clear();
         invalidateAll();
         return;
     }
-    const QImage picture = renderGrid(map_, grid_);
-    const int size = picture.width();
-    if (picture_.size() != picture.size()) {
-        picture_ = picture;
-        water_ = QImage(picture.size(), QImage::Format_ARGB32_Premultiplied);
-        updateWater(picture.rect());
+    const int size = gridSize(grid_);
+    const std::uint8_t* codes = gridCodes();
+    const std::size_t count = static_cast<std::size_t>(size) * size;
+    if (picture_.width() != size || drawnCodes_.size() != count) {
+        picture_ = renderGrid(map_, grid_);
+        water_ = QImage(picture_.size(), QImage::Format_ARGB32_Premultiplied);
+        updateWater(picture_.rect());
+        drawnCodes_.assign(codes, codes + count);
         invalidateAll();
         return;
     }
-    // Only the rows and columns that hold changed cells are drawn again.
-    QRect changed;
-    for (int y = 0; y < size; ++y) {
-        const uchar* now = picture.constScanLine(y);
-        const uchar* was = picture_.constScanLine(y);
-        if (std::memcmp(now, was, static_cast<std::size_t>(size)) == 0) {
-            continue;
-        }
-        int left = 0;
-        while (now[left] == was[left]) {
-            ++left;
-        }
-        int right = size - 1;
-        while (now[right] == was[right]) {
-            --right;
-        }
-        changed |= QRect(left, y, right - left + 1, 1);
+    // The changed cells lie between the first and the last code that differ from those drawn;
+    // a grid column is a run of codes, so that span covers whole columns but where it lies in one.
+    const auto first = std::mismatch(codes, codes + count, drawnCodes_.cbegin()).first;
+    if (first == codes + count) {
+        return;
     }
-    picture_ = picture;
-    updateWater(changed);
-    invalidate(changed);
+    const auto last = std::mismatch(std::reverse_iterator(codes + count),
+                                    std::reverse_iterator(first), drawnCodes_.crbegin())
+                          .first.base() -
+                      1;
+    const int i0 = static_cast<int>(first - codes);
+    const int i1 = static_cast<int>(last - codes);
+    const int x0 = i0 / size;
+    const int x1 = i1 / size;
+    redrawCells(x0 == x1 ? QRect(QPoint(x0, size - 1 - i1 % size), QPoint(x0, size - 1 - i0 % size))
+                         : QRect(x0, 0, x1 - x0 + 1, size));
+}
+
+const std::uint8_t* MapWindow::gridCodes() const {
+    return grid_ == MapGrid::High ? map_.HighRes.data() : map_.LowRes.data();
 }
 
 void MapWindow::redrawCells(const QRect& cells) {
     if (picture_.isNull()) {
         return;
     }
-    renderCells(map_, grid_, cells, picture_);
-    updateWater(cells);
-    invalidate(cells);
+    const int size = gridSize(grid_);
+    const QRect area = cells.intersected(QRect(0, 0, size, size));
+    renderCells(map_, grid_, area, picture_);
+    updateWater(area);
+    const std::uint8_t* codes = gridCodes();
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto i = static_cast<std::size_t>(x * size + size - 1 - y);
+            drawnCodes_[i] = codes[i];
+        }
+    }
+    invalidate(area);
 }
 
 void MapWindow::updateWater(const QRect& cells) {
@@ -445,23 +544,38 @@ void MapWindow::showCell(QPoint cell) {
         for (QLabel* label : {lblPos, lblLevel, lblDepth, lblWorld}) {
             setField(label, QString());
         }
+        shownCell_.reset();
+        shownLevel_.reset();
         return;
+    }
+    // Texts are made only for what differs from the fields' last: most moves change the
+    // position and the world rectangle alone.
+    const ShownCell place{cell, grid_, cbxGame->currentIndex()};
+    if (shownCell_ != place) {
+        shownCell_ = place;
+        setField(lblPos, QStringLiteral("%1; %2").arg(cell.x()).arg(cell.y()));
+        const WorldRect w = worldRectOf(grid_, cell, place.game == 1 ? Game::ViceCity : Game::Gta3);
+        setField(lblWorld, QStringLiteral("X %1 to %2, Y %3 to %4")
+                               .arg(w.left)
+                               .arg(w.right)
+                               .arg(w.bottom)
+                               .arg(w.top));
     }
     const std::uint8_t code = grid_ == MapGrid::High ? map_.HighRes[highCellOf(cell.x(), cell.y())]
                                                      : map_.LowRes[lowCellOf(cell.x(), cell.y())];
     const bool dry = code >= LevelCount;
-    setField(lblPos, QStringLiteral("%1; %2").arg(cell.x()).arg(cell.y()));
-    setField(lblLevel, QStringLiteral("Level ") +
-                           (dry ? QStringLiteral("dry") : formatLevelNumber(code + 1)));
-    setField(lblDepth,
-             QStringLiteral("Depth ") + (dry ? QStringLiteral("(none)")
-                                             : formatHeight(map_.Levels[code], HeightPattern::Field,
-                                                            host_.decimalSeparator())));
-    const WorldRect w =
-        worldRectOf(grid_, cell, cbxGame->currentIndex() == 1 ? Game::ViceCity : Game::Gta3);
-    setField(
-        lblWorld,
-        QStringLiteral("X %1 to %2, Y %3 to %4").arg(w.left).arg(w.right).arg(w.bottom).arg(w.top));
+    const ShownLevel level{dry ? NoWater : code,
+                           dry ? 0u : std::bit_cast<quint32>(map_.Levels[code]),
+                           host_.decimalSeparator()};
+    if (shownLevel_ != level) {
+        shownLevel_ = level;
+        setField(lblLevel, QStringLiteral("Level ") +
+                               (dry ? QStringLiteral("dry") : formatLevelNumber(code + 1)));
+        setField(lblDepth, QStringLiteral("Depth ") +
+                               (dry ? QStringLiteral("(none)")
+                                    : formatHeight(map_.Levels[code], HeightPattern::Field,
+                                                   level.separator)));
+    }
 }
 
 std::optional<PaintTarget> MapWindow::paintTarget() const {

@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <optional>
+#include <vector>
 
 namespace kelvarin {
 
@@ -135,8 +136,11 @@ private:
     void buildToolbar();
     void buildStatusBar();
     void updateTitle();
-    /// Renders the shown grid's picture again and repaints the cells whose pixels changed.
+    /// Brings the shown grid's picture up to the map, redrawing and repainting only the cells
+    /// whose codes changed.
     void updatePicture();
+    /// The codes of the shown grid in the map.
+    const std::uint8_t* gridCodes() const;
     /// Redraws the cells of `cells` in the pictures from the map and repaints them.
     void redrawCells(const QRect& cells);
     /// The water layer's pixels of `cells` from the grid's picture: dry cells transparent.
@@ -145,7 +149,8 @@ private:
     void invalidate(const QRect& cells);
     /// Marks the whole zoomed picture for drawing again (zoom, background or opacity changed).
     void invalidateAll();
-    /// Sets a status bar field's text, widening it only for a text longer than any before.
+    /// Sets a status bar field's text when it differs; widens the depth field for a height
+    /// longer than any before.
     void setField(QLabel* label, const QString& text);
     /// Draws cells as the canvas shows them: background, water layer at its opacity, lines.
     void drawCells(QPainter& painter, const QRect& cells) const;
@@ -195,7 +200,8 @@ private:
     bool fitted_ = false; ///< fitted once, when first shown
     int wheelDelta_ = 0;  ///< Ctrl+wheel rotation not yet a zoom step
     QImage picture_;      ///< the shown grid's picture (indexed, as the renderer makes it)
-    QImage water_;        ///< the same, premultiplied, dry cells transparent
+    std::vector<std::uint8_t> drawnCodes_; ///< the grid's codes as the picture shows them
+    QImage water_;                         ///< the same, premultiplied, dry cells transparent
     QImage background_;
     /// The grid as the canvas shows it at the current zoom, with its lines, so that a scroll or
     /// an expose copies pixels; `stale_` holds the cells not yet drawn into it. Opaque unless
@@ -203,6 +209,21 @@ private:
     QImage zoomed_;
     QRegion stale_;
     QPoint hover_{-1, -1};
+    /// What the status bar's fields show now, so that a move makes only the texts that change.
+    struct ShownCell {
+        QPoint cell;
+        MapGrid grid;
+        int game;
+        bool operator==(const ShownCell&) const = default;
+    };
+    struct ShownLevel {
+        std::uint8_t code;
+        quint32 heightBits;
+        QChar separator;
+        bool operator==(const ShownLevel&) const = default;
+    };
+    std::optional<ShownCell> shownCell_;
+    std::optional<ShownLevel> shownLevel_;
 
     enum class Drag { None, Stroke, Rectangle };
     Drag drag_ = Drag::None;
