@@ -721,9 +721,15 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
     if (ensureZoomed()) {
         const QRegion due = stale_.intersected(cells);
         if (!due.isEmpty()) {
+            // In bands of at most 64 pixel rows: the paint engine hands taller translucent
+            // fills to its thread pool, which costs a step more than the fill itself.
             QPainter zoomed(&zoomed_);
+            const int band = std::max(1, 64 / zoom_);
             for (const QRect& r : due) {
-                drawCells(zoomed, r);
+                for (int top = r.top(); top <= r.bottom(); top += band) {
+                    drawCells(zoomed, QRect(r.left(), top, r.width(),
+                                            std::min(band, r.bottom() + 1 - top)));
+                }
             }
             stale_ -= due;
         }
