@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -160,6 +161,9 @@ public:
 #endif
     }
 
+    /// Steps whose repaint never came (the move changed nothing that is painted).
+    mutable int missed = 0;
+
     void press(Scene& s, QPoint cell) {
         act(s, cell, QEvent::MouseButtonPress);
     }
@@ -178,7 +182,13 @@ public:
         }
         QElapsedTimer waited;
         waited.start();
-        while (s.counter.events == paintsBefore && waited.elapsed() < 2000) {
+        QTimer wake; // the wait for events ends at the latest after a second
+        wake.start(1000);
+        while (s.counter.events == paintsBefore) {
+            if (waited.elapsed() >= 1000) {
+                ++missed;
+                break;
+            }
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         QApplication::processEvents();
@@ -439,6 +449,8 @@ void reportAgainstBare(benchmark::State& state, const std::vector<double>& map,
     state.counters["bare_us"] = median(bare);
     state.counters["ratio"] = median(map) / median(bare);
     state.counters["samples"] = static_cast<double>(map.size());
+    state.counters["missed"] = pointer().missed;
+    pointer().missed = 0;
     state.SetLabel(pointer().real() ? "X display, XTEST pointer, medians" : "offscreen, medians");
 }
 

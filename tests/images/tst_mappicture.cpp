@@ -6,6 +6,19 @@
 
 using namespace kelvarin;
 
+namespace {
+
+/// A loaded map with no water in either grid.
+WaterMap dryMap() {
+    WaterMap map;
+    map.MapLoaded = true;
+    map.HighRes.fill(NoWater);
+    map.LowRes.fill(NoWater);
+    return map;
+}
+
+} // namespace
+
 class TestMapPicture : public QObject {
     Q_OBJECT
 
@@ -50,10 +63,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QPoint, pixel);
         QFETCH(int, index);
-        WaterMap map;
-        map.MapLoaded = true;
-        map.HighRes.fill(NoWater);
-        map.LowRes.fill(NoWater);
+        WaterMap map = dryMap();
         (high ? map.HighRes[cell] : map.LowRes[cell]) = static_cast<std::uint8_t>(code);
         const QImage picture = high ? renderHighRes(map) : renderLowRes(map);
         QCOMPARE(picture.size(), high ? QSize(128, 128) : QSize(64, 64));
@@ -86,10 +96,7 @@ private slots:
     void renderCellsDrawsItsRectangleOnly() {
         QFETCH(MapGrid, grid);
         QFETCH(QRect, cells);
-        WaterMap map;
-        map.MapLoaded = true;
-        map.HighRes.fill(NoWater);
-        map.LowRes.fill(NoWater);
+        WaterMap map = dryMap();
         QImage picture = renderGrid(map, grid);
         const QImage before = picture;
         // Codes that differ between neighbours in both directions, some of them dry.
