@@ -201,7 +201,7 @@ private:
     int wheelDelta_ = 0;  ///< Ctrl+wheel rotation not yet a zoom step
     QImage picture_;      ///< the shown grid's picture (indexed, as the renderer makes it)
     std::vector<std::uint8_t> drawnCodes_; ///< the grid's codes as the picture shows them
-    QImage water_;                         ///< the same, premultiplied, dry cells transparent
+    QImage water_; ///< the picture premultiplied, dry cells transparent: the water layer
     QImage background_;
     /// The grid as the canvas shows it at the current zoom, with its lines, so that a scroll or
     /// an expose copies pixels; `stale_` holds the cells not yet drawn into it. Opaque unless
