@@ -56,19 +56,30 @@ void GridPicture::setPicture(const QImage& picture) {
     update();
 }
 
+void GridPicture::setPicture(const QImage& picture, const QRect& changed) {
+    if (picture.size() != picture_.size() || devicePixelRatioF() != 1.0) {
+        setPicture(picture);
+        return;
+    }
+    picture_ = picture;
+    update(changed.translated(origin()));
+}
+
 void GridPicture::clear() {
     picture_ = QImage();
     update();
 }
 
-void GridPicture::paintEvent(QPaintEvent*) {
+void GridPicture::paintEvent(QPaintEvent* event) {
     if (picture_.isNull()) {
         return;
     }
     QPainter painter(this);
     const qreal scale = devicePixelRatioF();
     if (scale == 1.0) {
-        painter.drawImage(origin(), picture_);
+        // The exposed pixels only: a painting step changes a few cells of the picture.
+        const QRect shown = QRect(origin(), picture_.size()).intersected(event->rect());
+        painter.drawImage(shown.topLeft(), picture_, shown.translated(-origin()));
         return;
     }
     // The paint engine would scale the picture by a rounding of its own: paint device pixels.

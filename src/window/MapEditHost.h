@@ -31,8 +31,9 @@ public:
     virtual void pickLevel(int x, int y, MapGrid grid) = 0;
     /// The map's one undo history; the map window records its painting steps in it.
     virtual MapHistory& history() = 0;
-    /// Cells changed during a stroke that is not yet a step: the main window redraws its pictures.
-    virtual void mapPainting() = 0;
+    /// Cells changed during a stroke that is not yet a step: the main window redraws them in its
+    /// pictures.
+    virtual void mapPainting(const PaintChange& change) = 0;
     /// A painting step named `stepName` was recorded: the main window redraws its pictures and
     /// level list and renames its undo and redo items.
     virtual void mapEdited(const QString& stepName) = 0;

@@ -15,6 +15,8 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImageReader>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -23,6 +25,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -31,6 +34,8 @@
 #include <QtMath>
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace kelvarin {
@@ -76,6 +81,85 @@ QString gridCaption(MapGrid grid) {
 }
 
 } // namespace
+
+/// A field of the status bar: a label whose one line of text is drawn from glyphs it keeps, with
+/// no text layout, as the position and world fields change on every move of the pointer. A
+/// text with a character its font lacks is drawn as any label draws it. It fills its own
+/// background so that a new text repaints the field alone, not the bar under it.
+class StatusField : public QLabel {
+public:
+    explicit StatusField(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange) {
+            glyphs_.clear();
+            raw_ = QRawFont();
+        }
+        QLabel::changeEvent(event);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        if (text().isEmpty()) {
+            return;
+        }
+        if (layoutDirection() != Qt::LeftToRight || !layOut(text())) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect area = contentsRect();
+        const QFontMetrics metrics = fontMetrics();
+        const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+        painter.drawGlyphRun(QPointF(area.left(), baseline), run_);
+    }
+
+private:
+    /// The glyph run of `text` from the kept glyphs; false when the font lacks a character.
+    bool layOut(const QString& text) {
+        if (!raw_.isValid()) {
+            raw_ = QRawFont::fromFont(font());
+            if (!raw_.isValid()) {
+                return false;
+            }
+        }
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        qreal x = 0;
+        for (const QChar c : text) {
+            auto found = glyphs_.constFind(c.unicode());
+            if (found == glyphs_.constEnd()) {
+                quint32 index = 0;
+                int count = 1;
+                if (c.isSurrogate() || !raw_.glyphIndexesForChars(&c, 1, &index, &count) ||
+                    count != 1 || index == 0) {
+                    return false;
+                }
+                QPointF advance;
+                raw_.advancesForGlyphIndexes(&index, &advance, 1);
+                found = glyphs_.insert(c.unicode(), {index, advance.x()});
+            }
+            indexes.append(found->index);
+            positions.append(QPointF(x, 0));
+            x += found->advance;
+        }
+        run_.setRawFont(raw_);
+        run_.setGlyphIndexes(indexes);
+        run_.setPositions(positions);
+        return true;
+    }
+
+    struct Glyph {
+        quint32 index;
+        qreal advance;
+    };
+    QRawFont raw_;
+    QHash<char16_t, Glyph> glyphs_;
+    QGlyphRun run_;
+};
 
 /// The widget the grid is drawn on, as large as the zoomed grid; it hands its events to the
 /// map window.
@@ -190,7 +274,7 @@ void MapWindow::buildToolbar() {
     sldOpacity->setMaximumWidth(120);
     sldOpacity->setFocusPolicy(Qt::NoFocus);
     sldOpacity->setToolTip(QStringLiteral("Opacity of the water layer (0 to 100 %)"));
-    connect(sldOpacity, &QSlider::valueChanged, canvas_, qOverload<>(&QWidget::update));
+    connect(sldOpacity, &QSlider::valueChanged, this, &MapWindow::invalidateAll);
     bar->addWidget(sldOpacity);
 
     // The painting tools on a second row.
@@ -241,17 +325,22 @@ void MapWindow::buildToolbar() {
 }
 
 void MapWindow::buildStatusBar() {
-    const auto field = [this](const char* name, int minWidth) {
-        auto* label = new QLabel(this);
+    // Fixed sizes, wide enough for the usual longest texts: a new text then repaints its label
+    // alone and never lays out the bar again (setField widens a field for a longer text).
+    const auto field = [this](const char* name, int minWidth, const QString& longest) {
+        QLabel* label = new StatusField(this);
+        label->setText(longest);
         label->setObjectName(QLatin1String(name));
-        label->setMinimumWidth(minWidth);
+        const QSize hint = label->sizeHint();
+        label->setFixedSize(std::max(minWidth, hint.width() + 8), hint.height());
+        label->clear();
         statusBar()->addWidget(label);
         return label;
     };
-    lblPos = field("lblPos", 70);
-    lblLevel = field("lblLevel", 80);
-    lblDepth = field("lblDepth", 120);
-    lblWorld = field("lblWorld", 260);
+    lblPos = field("lblPos", 70, QStringLiteral("127; 127"));
+    lblLevel = field("lblLevel", 80, QStringLiteral("Level dry"));
+    lblDepth = field("lblDepth", 120, QStringLiteral("Depth -9999.9999"));
+    lblWorld = field("lblWorld", 260, QStringLiteral("X -2448 to -2416, Y -2048 to -2016"));
     lblTool = new QLabel(this);
     lblTool->setObjectName(QStringLiteral("lblTool"));
     statusBar()->addPermanentWidget(lblTool);
@@ -304,12 +393,27 @@ void MapWindow::showTool() {
     } else {
         text = paints(QStringLiteral("Rectangle"));
     }
-    lblTool->setText(text);
+    setField(lblTool, text);
 }
 
 void MapWindow::showPaintLevel() {
     levelPanel->update();
     showTool();
+}
+
+void MapWindow::setField(QLabel* label, const QString& text) {
+    if (label->text() == text) {
+        return;
+    }
+    // Positions, levels and world rectangles are never longer than the texts the fields were
+    // sized for; a height can be, and widens its field.
+    if (label == lblDepth) {
+        const int needed = label->fontMetrics().horizontalAdvance(text) + 8;
+        if (needed > label->width()) {
+            label->setFixedWidth(needed);
+        }
+    }
+    label->setText(text);
 }
 
 void MapWindow::updateTitle() {
@@ -324,14 +428,88 @@ void MapWindow::setUnsaved(bool unsaved) {
 
 void MapWindow::updatePicture() {
     if (!map_.MapLoaded) {
-        picture_ = QImage();
+        picture_ = water_ = QImage();
+        drawnCodes_.clear();
+        invalidateAll();
         return;
     }
-    QImage picture = grid_ == MapGrid::High ? renderHighRes(map_) : renderLowRes(map_);
+    const int size = gridSize(grid_);
+    const std::uint8_t* codes = gridCodes();
+    const std::size_t count = static_cast<std::size_t>(size) * size;
+    if (picture_.width() != size || drawnCodes_.size() != count) {
+        picture_ = renderGrid(map_, grid_);
+        water_ = QImage(picture_.size(), QImage::Format_ARGB32_Premultiplied);
+        updateWater(picture_.rect());
+        drawnCodes_.assign(codes, codes + count);
+        invalidateAll();
+        return;
+    }
+    // The changed cells lie between the first and the last code that differ from those drawn;
+    // a grid column is a run of codes, so that span covers whole columns but where it lies in one.
+    const auto first = std::mismatch(codes, codes + count, drawnCodes_.cbegin()).first;
+    if (first == codes + count) {
+        return;
+    }
+    const auto last = std::mismatch(std::reverse_iterator(codes + count),
+                                    std::reverse_iterator(first), drawnCodes_.crbegin())
+                          .first.base() -
+                      1;
+    const int i0 = static_cast<int>(first - codes);
+    const int i1 = static_cast<int>(last - codes);
+    const int x0 = i0 / size;
+    const int x1 = i1 / size;
+    redrawCells(x0 == x1 ? QRect(QPoint(x0, size - 1 - i1 % size), QPoint(x0, size - 1 - i0 % size))
+                         : QRect(x0, 0, x1 - x0 + 1, size));
+}
+
+const std::uint8_t* MapWindow::gridCodes() const {
+    return grid_ == MapGrid::High ? map_.HighRes.data() : map_.LowRes.data();
+}
+
+void MapWindow::redrawCells(const QRect& cells) {
+    if (picture_.isNull()) {
+        return;
+    }
+    const int size = gridSize(grid_);
+    const QRect area = cells.intersected(QRect(0, 0, size, size));
+    renderCells(map_, grid_, area, picture_);
+    updateWater(area);
+    const std::uint8_t* codes = gridCodes();
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto i = static_cast<std::size_t>(x * size + size - 1 - y);
+            drawnCodes_[i] = codes[i];
+        }
+    }
+    invalidate(area);
+}
+
+void MapWindow::updateWater(const QRect& cells) {
     // Dry cells are left transparent so that a background picture shows through them; with no
     // background they are drawn on white, as the main window shows them.
-    picture.setColor(LevelCount, qRgba(0, 0, 0, 0));
-    picture_ = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect area = cells.intersected(picture_.rect());
+    const QList<QRgb>& palette = MapPalette();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* in = picture_.constScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(water_.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            out[x] = in[x] < LevelCount ? palette[in[x]] : qRgba(0, 0, 0, 0);
+        }
+    }
+}
+
+void MapWindow::invalidate(const QRect& cells) {
+    if (cells.isEmpty()) {
+        return;
+    }
+    stale_ += cells;
+    canvas_->update(canvasRectOf(cells));
+}
+
+void MapWindow::invalidateAll() {
+    const int size = gridSize(grid_);
+    stale_ = QRegion(0, 0, size, size);
+    canvas_->update();
 }
 
 void MapWindow::refresh() {
@@ -351,6 +529,7 @@ void MapWindow::setGrid(MapGrid grid) {
     actBothGrids->setEnabled(grid == MapGrid::High);
     hover_ = QPoint(-1, -1);
     updateTitle();
+    picture_ = QImage(); // another grid: its picture is drawn anew
     updatePicture();
     fitToWindow();
     canvas_->update();
@@ -437,7 +616,10 @@ void MapWindow::placeGrid(QPointF atGrid, QPointF anchor, Placing placing) {
     const Axis x = lay(atGrid.x(), anchor.x(), view.width());
     const Axis y = lay(atGrid.y(), anchor.y(), view.height());
     const bool wasPlacing = std::exchange(placing_, true);
-    canvas_->setFixedSize(side, side);
+    if (canvas_->size() != QSize(side, side)) {
+        canvas_->setFixedSize(side, side);
+        invalidateAll();
+    }
     canvas_->move(x.canvas, y.canvas);
     stage_->resize(x.extent, y.extent);
     scroll_->horizontalScrollBar()->setValue(x.scroll);
@@ -503,23 +685,40 @@ void MapWindow::showCell(QPoint cell) {
     hover_ = cell;
     if (!map_.MapLoaded || !onGrid(cell)) {
         for (QLabel* label : {lblPos, lblLevel, lblDepth, lblWorld}) {
-            label->clear();
+            setField(label, QString());
         }
+        shownCell_.reset();
+        shownLevel_.reset();
         return;
+    }
+    // Texts are made only for what differs from the fields' last: most moves change the
+    // position and the world rectangle alone.
+    const ShownCell place{cell, grid_, cbxGame->currentIndex()};
+    if (shownCell_ != place) {
+        shownCell_ = place;
+        setField(lblPos, positionText({cell.x(), cell.y()}));
+        const WorldRect w =
+            GameWorld(place.game == 1 ? Game::ViceCity : Game::Gta3).rectOf(grid_, cell);
+        setField(lblWorld, QStringLiteral("X %1 to %2, Y %3 to %4")
+                               .arg(w.left)
+                               .arg(w.right)
+                               .arg(w.bottom)
+                               .arg(w.top));
     }
     const std::uint8_t code = map_.cell(grid_, cell.x(), cell.y());
     const bool dry = code >= LevelCount;
-    lblPos->setText(positionText({cell.x(), cell.y()}));
-    lblLevel->setText(QStringLiteral("Level ") +
-                      (dry ? QStringLiteral("dry") : formatLevelNumber(code + 1)));
-    lblDepth->setText(
-        QStringLiteral("Depth ") +
-        (dry ? QStringLiteral("(none)")
-             : formatHeight(map_.Levels[code], HeightPattern::Field, host_.decimalSeparator())));
-    const WorldRect w =
-        GameWorld(cbxGame->currentIndex() == 1 ? Game::ViceCity : Game::Gta3).rectOf(grid_, cell);
-    lblWorld->setText(
-        QStringLiteral("X %1 to %2, Y %3 to %4").arg(w.left).arg(w.right).arg(w.bottom).arg(w.top));
+    const ShownLevel level{dry ? NoWater : code,
+                           dry ? 0u : std::bit_cast<quint32>(map_.Levels[code]),
+                           host_.decimalSeparator()};
+    if (shownLevel_ != level) {
+        shownLevel_ = level;
+        setField(lblLevel, QStringLiteral("Level ") +
+                               (dry ? QStringLiteral("dry") : formatLevelNumber(code + 1)));
+        setField(lblDepth, QStringLiteral("Depth ") +
+                               (dry ? QStringLiteral("(none)")
+                                    : formatHeight(map_.Levels[code], HeightPattern::Field,
+                                                   level.separator)));
+    }
 }
 
 std::optional<PaintTarget> MapWindow::paintTarget() const {
@@ -546,11 +745,7 @@ void MapWindow::showChange(const PaintChange& change) {
     if (!change.changed()) {
         return;
     }
-    updatePicture();
-    const QRect cells = change.in(grid_);
-    if (!cells.isNull()) {
-        canvas_->update(canvasRectOf(cells));
-    }
+    redrawCells(change.in(grid_));
     showCell(hover_);
 }
 
@@ -603,7 +798,7 @@ void MapWindow::pressCanvas(QMouseEvent* event) {
             paintBrush(map_, target_, cell, cbxBrushSize->currentData().toInt());
         showChange(change);
         if (change.changed()) {
-            host_.mapPainting();
+            host_.mapPainting(change);
         }
     }
 }
@@ -620,7 +815,7 @@ void MapWindow::moveCanvas(QMouseEvent* event) {
             lastCell_ = cell;
             showChange(change);
             if (change.changed()) {
-                host_.mapPainting();
+                host_.mapPainting(change);
             }
         }
     } else if (drag_ == Drag::Rectangle) {
@@ -666,32 +861,25 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
     // Whole cells only, so that each cell is exactly zoom pixels square.
     const QRect cells = QRect(cellAt(exposed.topLeft()), cellAt(exposed.bottomRight()))
                             .intersected(QRect(0, 0, size, size));
-    const QRect target = canvasRectOf(cells);
-    if (background_.isNull()) {
-        painter.fillRect(target, Qt::white);
+    if (ensureZoomed()) {
+        const QRegion due = stale_.intersected(cells);
+        if (!due.isEmpty()) {
+            // In bands of at most 64 pixel rows: the paint engine hands taller translucent
+            // fills to its thread pool, which costs a step more than the fill itself.
+            QPainter zoomed(&zoomed_);
+            const int band = std::max(1, 64 / zoom_);
+            for (const QRect& r : due) {
+                for (int top = r.top(); top <= r.bottom(); top += band) {
+                    drawCells(zoomed, QRect(r.left(), top, r.width(),
+                                            std::min(band, r.bottom() + 1 - top)));
+                }
+            }
+            stale_ -= due;
+        }
+        const QRect copied = exposed.intersected(zoomed_.rect());
+        painter.drawImage(copied.topLeft(), zoomed_, copied);
     } else {
-        const qreal sx = qreal(background_.width()) / size;
-        const qreal sy = qreal(background_.height()) / size;
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.drawImage(
-            QRectF(target), background_,
-            QRectF(cells.x() * sx, cells.y() * sy, cells.width() * sx, cells.height() * sy));
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    }
-    painter.setOpacity(sldOpacity->value() / 100.0);
-    painter.drawImage(target, picture_, cells);
-    painter.setOpacity(1.0);
-
-    if (zoom_ >= GridLinesZoom) {
-        // Lines along the upper and left edge of each cell, as one-pixel rectangles: filling
-        // them is many times quicker than stroking lines with a translucent pen.
-        const QColor line(96, 96, 96, 80);
-        for (int x = cells.left(); x <= cells.right(); ++x) {
-            painter.fillRect(QRect(x * zoom_, target.top(), 1, target.height()), line);
-        }
-        for (int y = cells.top(); y <= cells.bottom(); ++y) {
-            painter.fillRect(QRect(target.left(), y * zoom_, target.width(), 1), line);
-        }
+        drawCells(painter, cells);
     }
     if (onGrid(marked_)) {
         const QRect mark = canvasRectOf(QRect(marked_, QSize(1, 1))).adjusted(-1, -1, 0, 0);
@@ -705,6 +893,56 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
         painter.drawRect(band);
         painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
         painter.drawRect(band);
+    }
+}
+
+bool MapWindow::ensureZoomed() {
+    const QImage::Format format =
+        background_.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QSize side = canvas_->size();
+    if (zoomed_.size() != side || zoomed_.format() != format) {
+        zoomed_ = QImage(side, format);
+        const int size = gridSize(grid_);
+        stale_ = QRegion(0, 0, size, size);
+    }
+    return !zoomed_.isNull();
+}
+
+void MapWindow::drawCells(QPainter& painter, const QRect& cells) const {
+    const int size = gridSize(grid_);
+    const QRect target = canvasRectOf(cells);
+    if (background_.isNull()) {
+        painter.fillRect(target, Qt::white);
+    } else {
+        if (painter.device() == &zoomed_ && zoomed_.hasAlphaChannel()) {
+            // The zoomed picture is drawn over the canvas: where the background is
+            // translucent it holds no more than the background does.
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(target, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        const qreal sx = qreal(background_.width()) / size;
+        const qreal sy = qreal(background_.height()) / size;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(
+            QRectF(target), background_,
+            QRectF(cells.x() * sx, cells.y() * sy, cells.width() * sx, cells.height() * sy));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
+    painter.setOpacity(sldOpacity->value() / 100.0);
+    painter.drawImage(target, water_, cells);
+    painter.setOpacity(1.0);
+
+    if (zoom_ >= GridLinesZoom) {
+        // Lines along the upper and left edge of each cell, as one-pixel rectangles: filling
+        // them is many times quicker than stroking lines with a translucent pen.
+        const QColor line(96, 96, 96, 80);
+        for (int x = cells.left(); x <= cells.right(); ++x) {
+            painter.fillRect(QRect(x * zoom_, target.top(), 1, target.height()), line);
+        }
+        for (int y = cells.top(); y <= cells.bottom(); ++y) {
+            painter.fillRect(QRect(target.left(), y * zoom_, target.width(), 1), line);
+        }
     }
 }
 
@@ -831,7 +1069,7 @@ void MapWindow::setBackground(const QImage& picture) {
     background_ =
         picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     actNoBackground->setEnabled(!background_.isNull());
-    canvas_->update();
+    invalidateAll();
 }
 
 void MapWindow::loadBackground() {

@@ -11,9 +11,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QRegion>
 #include <QScrollArea>
 #include <QSlider>
 #include <optional>
+#include <vector>
 
 namespace kelvarin {
 
@@ -156,7 +158,26 @@ private:
     /// Says in the status bar what a click does now.
     void showTool();
     void updateTitle();
+    /// Brings the shown grid's picture up to the map, redrawing and repainting only the cells
+    /// whose codes changed.
     void updatePicture();
+    /// The codes of the shown grid in the map.
+    const std::uint8_t* gridCodes() const;
+    /// Redraws the cells of `cells` in the pictures from the map and repaints them.
+    void redrawCells(const QRect& cells);
+    /// The water layer's pixels of `cells` from the grid's picture: dry cells transparent.
+    void updateWater(const QRect& cells);
+    /// Marks cells for drawing again into the zoomed picture and repaints them.
+    void invalidate(const QRect& cells);
+    /// Marks the whole zoomed picture for drawing again (zoom, background or opacity changed).
+    void invalidateAll();
+    /// Sets a status bar field's text when it differs; widens the depth field for a height
+    /// longer than any before.
+    void setField(QLabel* label, const QString& text);
+    /// Draws cells as the canvas shows them: background, water layer at its opacity, lines.
+    void drawCells(QPainter& painter, const QRect& cells) const;
+    /// The zoomed picture, made to the canvas's size and format; false when it can't be.
+    bool ensureZoomed();
 
     /// The cell under a canvas position (possibly off the grid).
     QPoint cellAt(QPointF pos) const;
@@ -213,11 +234,33 @@ private:
     int zoom_ = 1;
     bool fitted_ = false; ///< fitted once, when first shown
     int wheelDelta_ = 0;  ///< Ctrl+wheel rotation not yet a zoom step
-    QImage picture_;      ///< the shown grid's picture, dry cells transparent
+    QImage picture_;      ///< the shown grid's picture (indexed, as the renderer makes it)
+    std::vector<std::uint8_t> drawnCodes_; ///< the grid's codes as the picture shows them
+    QImage water_; ///< the picture premultiplied, dry cells transparent: the water layer
     QImage background_;
+    /// The grid as the canvas shows it at the current zoom, with its lines, so that a scroll or
+    /// an expose copies pixels; `stale_` holds the cells not yet drawn into it. Opaque unless
+    /// the background has an alpha channel.
+    QImage zoomed_;
+    QRegion stale_;
     QPoint hover_{-1, -1};
     bool unsaved_ = false;
     QPoint marked_{-1, -1}; ///< the cell the last go to marked
+    /// What the status bar's fields show now, so that a move makes only the texts that change.
+    struct ShownCell {
+        QPoint cell;
+        MapGrid grid;
+        int game;
+        bool operator==(const ShownCell&) const = default;
+    };
+    struct ShownLevel {
+        std::uint8_t code;
+        quint32 heightBits;
+        QChar separator;
+        bool operator==(const ShownLevel&) const = default;
+    };
+    std::optional<ShownCell> shownCell_;
+    std::optional<ShownLevel> shownLevel_;
 
     enum class Drag { None, Stroke, Rectangle };
     Drag drag_ = Drag::None;

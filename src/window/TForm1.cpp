@@ -761,8 +761,20 @@ MapHistory& TForm1::history() {
     return history_;
 }
 
-void TForm1::mapPainting() {
-    drawPictures();
+void TForm1::mapPainting(const PaintChange& change) {
+    if (!map_.MapLoaded) {
+        return;
+    }
+    for (const MapGrid grid : {MapGrid::High, MapGrid::Low}) {
+        GridPicture* view = grid == MapGrid::High ? ui->Img128 : ui->Img64;
+        const QRect cells = change.in(grid);
+        if (cells.isNull()) {
+            continue;
+        }
+        QImage picture = view->picture();
+        renderCells(map_, grid, cells, picture);
+        view->setPicture(picture, cells);
+    }
 }
 
 // Painting never packs: the selection stays where the user put it.

@@ -155,7 +155,7 @@ private:
     void chooseLevel(int level) override;
     void pickLevel(int x, int y, MapGrid grid) override;
     MapHistory& history() override;
-    void mapPainting() override;
+    void mapPainting(const PaintChange& change) override;
     void mapEdited(const QString& stepName) override;
     std::optional<QString> runFileDialog(QFileDialog& dialog, Prompts& prompts) override;
     void openDroppedFile(const QString& path) override;

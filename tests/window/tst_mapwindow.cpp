@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QImageWriter>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -37,7 +38,7 @@ public:
     void chooseLevel(int level) override { selected = level; }
     void pickLevel(int x, int y, MapGrid grid) override { picks.append({x, y, grid}); }
     MapHistory& history() override { return steps; }
-    void mapPainting() override { ++paintings; }
+    void mapPainting(const PaintChange&) override { ++paintings; }
     void mapEdited(const QString& stepName) override { edited << stepName; }
     void openDroppedFile(const QString& path) override { dropped << path; }
     QChar decimalSeparator() const override { return separator; }
@@ -613,6 +614,102 @@ private slots:
         // Off the grid the fields are empty.
         f.canvas.send(QEvent::MouseMove, QPoint(-3, -3), Qt::NoButton, Qt::NoButton);
         QVERIFY(f.window->lblPos->text().isEmpty() && f.window->lblWorld->text().isEmpty());
+    }
+
+    // The fields keep their size whatever they show, so that a new text repaints its field and
+    // never lays out the bar; only a height longer than the field has room for widens it.
+    void statusFieldsKeepTheirPlace() {
+        MapFixture f;
+        f.window->cbxGame->setCurrentIndex(1);
+        QApplication::processEvents();
+        const auto places = [&f] {
+            QList<QRect> rects;
+            for (QLabel* label :
+                 {f.window->lblPos, f.window->lblLevel, f.window->lblDepth, f.window->lblWorld}) {
+                rects << label->geometry();
+            }
+            return rects;
+        };
+        const QList<QRect> empty = places();
+        for (const QPoint cell : {QPoint(0, 0), QPoint(127, 127), QPoint(9, 0), QPoint(60, 64)}) {
+            f.canvas.hover(cell);
+            QApplication::processEvents();
+            QCOMPARE(places(), empty);
+            for (QLabel* label : {f.window->lblPos, f.window->lblWorld}) {
+                QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <=
+                        label->contentsRect().width());
+            }
+        }
+
+        f.map.Levels[0] = -123456.789f;
+        f.window->refresh();
+        f.canvas.hover(QPoint(1, 1));
+        QApplication::processEvents();
+        QLabel* depth = f.window->lblDepth;
+        QVERIFY(depth->text().startsWith("Depth -123456.7"));
+        QVERIFY(depth->fontMetrics().horizontalAdvance(depth->text()) <=
+                depth->contentsRect().width());
+    }
+
+    // A field draws its text: dark pixels where the text lies and none past its end.
+    void statusFieldsDrawTheirText_data() {
+        QTest::addColumn<QChar>("separator");
+        QTest::newRow("Latin text") << QChar('.');
+        QTest::newRow("a separator the font may lack") << QChar(0x066B);
+    }
+    void statusFieldsDrawTheirText() {
+        QFETCH(QChar, separator);
+        MapFixture f;
+        f.host.separator = separator;
+        f.canvas.hover(QPoint(3, 3));
+        QLabel* depth = f.window->lblDepth;
+        QCOMPARE(depth->text(), QString("Depth 2") + separator + "5");
+        const QImage shown = depth->grab().toImage();
+        const int end = depth->fontMetrics().horizontalAdvance(depth->text());
+        const QRgb background = shown.pixel(shown.width() - 1, shown.height() / 2);
+        int inked = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (qGray(shown.pixel(x, y)) < qGray(background) - 60) {
+                    QVERIFY2(x <= end + 1, qPrintable(QString("ink at %1, %2").arg(x).arg(y)));
+                    ++inked;
+                }
+            }
+        }
+        QVERIFY(inked > 20);
+    }
+
+    // The view keeps its zoomed picture between repaints: after edits, zooms, scrolls and an
+    // opacity change it shows exactly what a new window showing the same map draws.
+    void keptViewMatchesAFreshOne() {
+        MapFixture f;
+        f.window->resize(700, 500);
+        f.window->setZoom(16);
+        f.window->actBrush->trigger();
+        f.canvas.stroke({{20, 20}, {30, 24}});
+        f.window->scrollArea()->verticalScrollBar()->setValue(200);
+        f.window->setZoom(8);
+        f.host.selected = 2;
+        f.canvas.stroke({{40, 40}, {41, 45}});
+        highCode(f.map, 50, 50) = 1; // a change made elsewhere
+        highCode(f.map, 5, 90) = 0;
+        f.window->refresh();
+        f.window->setZoom(12);
+        f.window->canvas()->grab(); // the kept picture is drawn at this zoom, then changes
+        f.window->sldOpacity->setValue(60);
+        highCode(f.map, 6, 90) = 2;
+        f.window->refresh();
+
+        FakeHost host;
+        FakePrompts::Shared shared;
+        FakePrompts prompts{shared};
+        MapWindow fresh(f.map, host, prompts);
+        fresh.resize(f.window->size());
+        fresh.show();
+        fresh.setZoom(12);
+        fresh.sldOpacity->setValue(60);
+        QCOMPARE(fresh.canvas()->size(), f.window->canvas()->size());
+        QCOMPARE(f.window->canvas()->grab().toImage(), fresh.canvas()->grab().toImage());
     }
 
     void gameChoiceRewritesTheWorldRectangle() {

@@ -147,7 +147,7 @@ private slots:
 
         int clicks = 0;
         QStringList report;
-        for (MapView* view : {w.ui.Img128, w.ui.Img64}) {
+        for (GridPicture* view : {w.ui.Img128, w.ui.Img64}) {
             const Surface s{view, QRect(view->mapTo(w.form.get(), QPoint()), view->size()),
                             w.ui.lblPos, Qt::RightButton, 1};
             int n = 0;

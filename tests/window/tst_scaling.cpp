@@ -172,7 +172,9 @@ private slots:
                 return 0;
             }
             const QPointF windowPos(dx / scale, dy / scale);
-            window->lblPos->clear();
+            // The pointer leaves first, which empties the read-out: the move must fill it.
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(canvas, &leave);
             send(canvas, QEvent::MouseMove, windowPos, Qt::NoButton, given);
             const QStringList xy = window->lblPos->text().split(QStringLiteral("; "));
             const bool read = xy.size() == 2;
