@@ -1,6 +1,7 @@
 #include "window/Prompts.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMenu>
 
 namespace kelvarin {
@@ -20,6 +21,13 @@ QMessageBox::StandardButton Prompts::runMessageBox(QMessageBox& box) {
 
 bool Prompts::runDialog(QDialog& dialog) {
     return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<QString> Prompts::runInputDialog(QInputDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.textValue();
 }
 
 void Prompts::runPopupMenu(QMenu& menu, const QPoint& screenPos) {

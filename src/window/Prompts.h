@@ -7,6 +7,7 @@
 
 class QDialog;
 class QFileDialog;
+class QInputDialog;
 class QMenu;
 
 namespace kelvarin {
@@ -24,6 +25,8 @@ public:
     virtual std::optional<QString> runFileDialog(QFileDialog& dialog);
     /// Runs a message box: the button pressed.
     virtual QMessageBox::StandardButton runMessageBox(QMessageBox& box);
+    /// Runs a text input dialog: the text typed, or nothing when cancelled.
+    virtual std::optional<QString> runInputDialog(QInputDialog& dialog);
     /// Shows a pop-up menu at a screen point until it closes (its chosen item then acts).
     virtual void runPopupMenu(QMenu& menu, const QPoint& screenPos);
     /// Runs a dialog of the window's own: true when it was accepted.
