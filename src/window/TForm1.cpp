@@ -787,7 +787,7 @@ void TForm1::mapEdited(const QString&) {
 }
 
 void TForm1::openDroppedFile(const QString& path) {
-    openFile(path);
+    openFileOrFolder(path);
 }
 
 void TForm1::ShowMap1Click() {

@@ -22,7 +22,7 @@ Q_DECLARE_METATYPE(gameinstall::Kind)
 
 namespace {
 
-enum class Way { Menu, CommandLine, Drop };
+enum class Way { Menu, CommandLine, Drop, DropOnMapView };
 
 // Drops the local file or folder `path` on the middle of the window, as the window system does.
 bool dropOn(QWidget& form, const QString& path) {
@@ -56,6 +56,16 @@ void openFolder(WindowFixture& w, const QString& folder, Way way) {
     case Way::Drop:
         QVERIFY(dropOn(*w.form, folder));
         break;
+    case Way::DropOnMapView: {
+        // The map view of another map, open beside the main window.
+        static QTemporaryDir other;
+        w.openSample(other);
+        w.ui.ShowMap1->trigger();
+        QWidget* view = w.form->findChild<MapWindow*>();
+        QVERIFY(view && QTest::qWaitForWindowExposed(view));
+        QVERIFY(dropOn(*view, folder));
+        break;
+    }
     }
 }
 
@@ -115,8 +125,10 @@ private slots:
         QTest::addColumn<Way>("way");
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<bool>("viceCity");
-        const QList<std::pair<const char*, Way>> ways{
-            {"menu", Way::Menu}, {"command line", Way::CommandLine}, {"drop", Way::Drop}};
+        const QList<std::pair<const char*, Way>> ways{{"menu", Way::Menu},
+                                                      {"command line", Way::CommandLine},
+                                                      {"drop", Way::Drop},
+                                                      {"drop on the map view", Way::DropOnMapView}};
         for (const auto& [name, way] : ways) {
             QTest::addRow("%s, GTA3", name) << way << Kind::Gta3 << false;
             QTest::addRow("%s, Vice City", name) << way << Kind::ViceCity << true;
