@@ -2,30 +2,22 @@
 # The real editor in a virtual X display, started with a game's folder on its command line
 # (a made-up GTA3 installation from tools/make-demo-game.py): the map view comes up on its own,
 # with no error. Started with a folder that lacks data/waterpro.dat, the open error names that
-# path and no map view comes up. Skips (77) where Xvfb, xdotool or python3 is missing.
-#   open-game-folder.sh EDITOR SOURCE_DIR
+# path and no map view comes up. Run by run-in-xvfb.sh, which gives it the display; skips (77)
+# where python3 is missing.
+#   run-in-xvfb.sh 1 open-game-folder.sh EDITOR SOURCE_DIR
 set -euo pipefail
 editor=$1 source=$2
-for tool in Xvfb xdotool python3; do
-    command -v "$tool" >/dev/null || { echo "no $tool"; exit 77; }
-done
+command -v python3 >/dev/null || { echo "no python3"; exit 77; }
 
 work=$(mktemp -d)
-xvfb= pid=
+pid=
 cleanup() {
     [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-
-display=":$((200 + RANDOM % 300))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work"
-export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 
 python3 "$source/tools/make-demo-game.py" "$work/Game Folder"
 mkdir -p "$work/empty/DATA"
@@ -43,7 +35,7 @@ window() {
 run_editor() {
     (cd "$work" && exec "$editor" "$1") >"$work/editor.log" 2>&1 &
     pid=$!
-    window "Kelvarin 1.0" >/dev/null || fail "no main window"
+    window "Kelvarin 1.0" >/dev/null || { cat "$work/editor.log"; fail "no main window"; }
 }
 
 stop_editor() {
