@@ -244,7 +244,8 @@ void MapWindow::buildToolbar() {
 
     cbxGame = new QComboBox(bar);
     cbxGame->addItems({QStringLiteral("GTA3"), QStringLiteral("Vice City")});
-    cbxGame->setToolTip(QStringLiteral("The game whose world coordinates the status bar shows"));
+    cbxGame->setToolTip(QStringLiteral("The game whose world the grid lies in: the coordinates the "
+                                       "status bar shows and where the background lies"));
     cbxGame->setFocusPolicy(Qt::NoFocus);
     connect(cbxGame, &QComboBox::currentIndexChanged, this, [this] {
         if (!gameFolder_.isEmpty() && !gameFromFolder_) {
