@@ -279,10 +279,6 @@ void MapWindow::buildToolbar() {
     actNoBackground = bar->addAction(QStringLiteral("No background"));
     actNoBackground->setEnabled(false);
     connect(actNoBackground, &QAction::triggered, this, [this] { setBackground(QImage()); });
-    actPlace = bar->addAction(QStringLiteral("Place..."));
-    actPlace->setToolTip(QStringLiteral("Type the world rectangle the background covers"));
-    actPlace->setEnabled(false);
-    connect(actPlace, &QAction::triggered, this, &MapWindow::placeBackground);
 
     bar->addWidget(new QLabel(QStringLiteral(" Water opacity "), bar));
     sldOpacity = new QSlider(Qt::Horizontal, bar);
@@ -339,6 +335,13 @@ void MapWindow::buildToolbar() {
     actBothGrids->setChecked(true);
     actBothGrids->setToolTip(
         QStringLiteral("Also paint the 64x64 cell under each painted 128x128 cell"));
+
+    // On this row, where there is room: the first keeps the water opacity in sight.
+    bar->addSeparator();
+    actPlace = bar->addAction(QStringLiteral("Place background..."));
+    actPlace->setToolTip(QStringLiteral("Type the world rectangle the background covers"));
+    actPlace->setEnabled(false);
+    connect(actPlace, &QAction::triggered, this, &MapWindow::placeBackground);
 }
 
 void MapWindow::buildStatusBar() {
