@@ -17,7 +17,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+export XDG_DATA_HOME="$work/data"
 
 python3 "$source/tools/make-demo-game.py" "$work/Game Folder"
 mkdir -p "$work/empty/DATA"
