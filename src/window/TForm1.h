@@ -51,6 +51,8 @@ inline const QString ApplicationTitle = QStringLiteral("GTA3 & VC Kelvarin");
 /// saved under a new name, which the File menu lists.
 /// Unsaved changes are kept in a recovery file (RecoveryKeeper) and offered again when their file
 /// is opened; the first save over an opened file keeps its original bytes as "<name>.orig".
+/// A game's folder (File menu, command line or drop) opens its water file and shows the map
+/// window with the game's radar map under the water.
 class TForm1 : public QMainWindow, private WindowOps, private MapEditHost {
     Q_OBJECT
 
