@@ -566,6 +566,11 @@ void checkCombination(const CommandLine& line) {
     if (command == QLatin1String("render") && renderFormat(line.argument("OUT")->text).isEmpty()) {
         throw refuseExtension(*line.argument("OUT"), renderExtensions());
     }
+    if (command == QLatin1String("radar") &&
+        renderFormat(line.argument("OUT")->text) != QByteArrayLiteral("png")) {
+        // PNG keeps the tiles left out transparent.
+        throw refuseExtension(*line.argument("OUT"), {"png"});
+    }
     if (command == QLatin1String("export") &&
         exportFormat(line.argument("PICTURE")->text).isEmpty()) {
         throw refuseExtension(*line.argument("PICTURE"), {"bmp", "png"});

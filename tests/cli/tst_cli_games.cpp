@@ -116,6 +116,16 @@ private slots:
         }
     }
 
+    // The mosaic keeps the tiles left out transparent: it is written as PNG only.
+    void radarIsWrittenAsPng() {
+        QTemporaryDir root;
+        gameinstall::write(root.path(), Kind::Gta3, sampleWater());
+        const Run r = runCli({"radar", root.path(), root.filePath("radar.bmp")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("OUT must end in .png, not"), qPrintable(r.err));
+        QVERIFY(!QFile::exists(root.filePath("radar.bmp")));
+    }
+
     // render draws the grid over the radar (or a placed picture) at its place in the game's
     // world: dry cells show the tile under their centre, white off the radar; water its colour.
     void renderOverTheWorld_data() {
