@@ -14,7 +14,7 @@ QRect gridRect(MapGrid grid) {
 } // namespace
 
 CellBlock CellBlock::copy(const MapData& map, MapGrid grid, const QRect& cells) {
-    const QRect on = cells.normalized().intersected(gridRect(grid));
+    const QRect on = cells.intersected(gridRect(grid));
     CellBlock block;
     block.grid_ = grid;
     if (on.isEmpty()) {
@@ -77,7 +77,7 @@ QImage CellBlock::toImage() const {
 }
 
 PaintChange clearCells(WaterMap& map, MapGrid grid, const QRect& cells, bool bothGrids) {
-    return paintCodes(map, grid, bothGrids, cells.normalized(), [](int, int) { return NoWater; });
+    return paintCodes(map, grid, bothGrids, cells, [](int, int) { return NoWater; });
 }
 
 PaintChange pasteBlock(WaterMap& map, MapGrid grid, const CellBlock& block, QPoint topLeft,
@@ -91,7 +91,7 @@ PaintChange pasteBlock(WaterMap& map, MapGrid grid, const CellBlock& block, QPoi
 
 PaintChange moveCells(WaterMap& map, MapGrid grid, const QRect& cells, QPoint offset,
                       bool bothGrids) {
-    const QRect from = cells.normalized().intersected(gridRect(grid));
+    const QRect from = cells.intersected(gridRect(grid));
     if (from.isEmpty() || offset.isNull()) {
         return {};
     }

@@ -522,7 +522,9 @@ void MapWindow::moveCanvas(QMouseEvent* event) {
         const QPoint corner(std::clamp(cell.x(), 0, last), std::clamp(cell.y(), 0, last));
         const QRect old = selectionOnCanvas();
         if (drag_ == Drag::Select) {
-            selection_ = QRect(anchor_, corner).normalized();
+            selection_ =
+                QRect(QPoint(std::min(anchor_.x(), corner.x()), std::min(anchor_.y(), corner.y())),
+                      QPoint(std::max(anchor_.x(), corner.x()), std::max(anchor_.y(), corner.y())));
         } else {
             moveBy_ = corner - anchor_;
         }
@@ -760,7 +762,7 @@ bool MapWindow::bothGridsOn() const {
 void MapWindow::setSelection(const QRect& cells) {
     canvas_->update(canvasRectOf(selection_));
     const int side = gridSize(grid_);
-    selection_ = cells.normalized().intersected(QRect(0, 0, side, side));
+    selection_ = cells.intersected(QRect(0, 0, side, side));
     if (selection_.isEmpty()) {
         selection_ = QRect();
     }
