@@ -162,4 +162,38 @@ void BM_RefreshWholeView(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshWholeView)->Args({800, 640})->Args({2200, 2300})->Unit(benchmark::kMicrosecond);
 
+// A 40x40 selection dragged one cell and released: the mouse events to the repainted view, the
+// move recorded as a step (goal: under 2 ms). The selection holds a lake on both grids and goes
+// back and forth along a row. Arg: the zoom (4 fits the grid in the window the map window opens
+// with; at 16 the selection covers 640 by 640 pixels).
+void BM_MoveSelectionOneCell(benchmark::State& state) {
+    Fixture f;
+    f.window->setZoom(static_cast<int>(state.range(0)));
+    for (int x = 20; x < 60; ++x) {
+        for (int y = 20; y < 60; ++y) {
+            f.map.cell(MapGrid::High, x, y) = static_cast<std::uint8_t>((x + y) % 2);
+            f.map.cell(MapGrid::Low, x / 2, y / 2) = 0;
+        }
+    }
+    f.window->refresh();
+    f.window->actSelect->trigger();
+    f.window->setSelection(QRect(20, 20, 40, 40));
+    QApplication::processEvents();
+    f.counter.pixels = 0;
+    int step = 1;
+    for (auto _ : state) {
+        const QPoint from = f.window->selection().topLeft() + QPoint(20, 20);
+        const QPoint to = from + QPoint(step, 0);
+        send(*f.window, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send(*f.window, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send(*f.window, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents(); // the repaints the move asked for
+        const int left = f.window->selection().left();
+        step = left >= 80 ? -1 : left <= 10 ? 1 : step;
+    }
+    state.counters["px_per_step"] =
+        static_cast<double>(f.counter.pixels) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MoveSelectionOneCell)->ArgName("zoom")->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+
 } // namespace

@@ -714,7 +714,7 @@ void MapWindow::buildSelectActions(QToolBar* bar) {
         QAction* a = new QAction(this);
         a->setShortcuts(keys);
         a->setEnabled(false);
-        a->setObjectName(QStringLiteral("floatingKey"));
+        floatingKeys_.append(a);
         connect(a, &QAction::triggered, this, slot);
         addAction(a);
     };
@@ -775,7 +775,7 @@ void MapWindow::updateSelectActions() {
     actCopy->setEnabled(selected);
     actCut->setEnabled(selected);
     actDelete->setEnabled(selected);
-    for (QAction* a : findChildren<QAction*>(QStringLiteral("floatingKey"))) {
+    for (QAction* a : floatingKeys_) {
         a->setEnabled(floating_.has_value());
     }
 }

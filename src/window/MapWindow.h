@@ -240,6 +240,7 @@ private:
     std::optional<CellBlock> floating_; ///< the block being pasted
     QPoint floatAt_;                    ///< its upper left cell
     GameMarks marks_;                   ///< kept while "Show what the game sees" is on
+    QList<QAction*> floatingKeys_;      ///< on only while a block floats
 };
 
 } // namespace kelvarin
