@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <numeric>
 
 namespace kelvarin {
 
@@ -83,20 +84,28 @@ QString failureText(const FileFailure& f) {
     return text;
 }
 
-int cellsHolding(const auto& grid, int code) {
-    return static_cast<int>(std::count(grid.begin(), grid.end(), static_cast<std::uint8_t>(code)));
-}
+/// How many cells of a grid hold each code, counted in one pass.
+struct CodeCounts {
+    std::array<int, 256> cells{};
 
-int cellsFrom(const auto& grid, int first, int last) {
-    return static_cast<int>(std::count_if(grid.begin(), grid.end(),
-                                          [=](std::uint8_t c) { return c >= first && c <= last; }));
-}
+    explicit CodeCounts(const auto& grid) {
+        for (const std::uint8_t code : grid) {
+            ++cells[code];
+        }
+    }
+    int holding(int code) const { return cells[static_cast<std::size_t>(code)]; }
+    int from(int first, int last) const {
+        return std::accumulate(cells.begin() + first, cells.begin() + last + 1, 0);
+    }
+};
 
 void printInfo(const WaterMap& map, bool json, QTextStream& out) {
-    const int dryHigh = cellsFrom(map.HighRes, 15, 255);
-    const int dryLow = cellsFrom(map.LowRes, 15, 255);
-    const int keptHigh = cellsFrom(map.HighRes, 15, 47);
-    const int keptLow = cellsFrom(map.LowRes, 15, 47);
+    const CodeCounts high(map.HighRes);
+    const CodeCounts low(map.LowRes);
+    const int dryHigh = high.from(15, 255);
+    const int dryLow = low.from(15, 255);
+    const int keptHigh = high.from(15, 47);
+    const int keptLow = low.from(15, 47);
     if (json) {
         QJsonArray levels;
         for (int k = 0; k < LevelCount; ++k) {
@@ -106,9 +115,9 @@ void printInfo(const WaterMap& map, bool json, QTextStream& out) {
                 formatHeight(map.Levels[k], HeightPattern::Field, QLatin1Char('.'));
             level[QStringLiteral("value")] = heightJsonValue(map.Levels[k]);
             level[QStringLiteral("bits")] = heightBitsText(map.Levels[k]);
-            level[QStringLiteral("used")] = map.IsLevelUsed(static_cast<std::uint8_t>(k));
-            level[QStringLiteral("cellsHigh")] = cellsHolding(map.HighRes, k);
-            level[QStringLiteral("cellsLow")] = cellsHolding(map.LowRes, k);
+            level[QStringLiteral("used")] = high.holding(k) + low.holding(k) > 0;
+            level[QStringLiteral("cellsHigh")] = high.holding(k);
+            level[QStringLiteral("cellsLow")] = low.holding(k);
             levels.append(level);
         }
         QJsonObject root;
@@ -125,7 +134,7 @@ void printInfo(const WaterMap& map, bool json, QTextStream& out) {
     out << "File: " << map.FileName << "\n\n";
     out << "Level  Height          Bits      128x128 cells  64x64 cells\n";
     for (int k = 0; k < LevelCount; ++k) {
-        const bool used = map.IsLevelUsed(static_cast<std::uint8_t>(k));
+        const bool used = high.holding(k) + low.holding(k) > 0;
         const QString height =
             used ? formatHeight(map.Levels[k], HeightPattern::Field, QLatin1Char('.'))
                  : QStringLiteral("(not used)");
@@ -133,8 +142,8 @@ void printInfo(const WaterMap& map, bool json, QTextStream& out) {
                    .arg(formatLevelNumber(k + 1))
                    .arg(height, -14)
                    .arg(heightBitsText(map.Levels[k]))
-                   .arg(cellsHolding(map.HighRes, k), 13)
-                   .arg(cellsHolding(map.LowRes, k), 11);
+                   .arg(high.holding(k), 13)
+                   .arg(low.holding(k), 11);
     }
     out << QStringLiteral("\nDry cells: %1 of 16384 in 128x128, %2 of 4096 in 64x64\n")
                .arg(dryHigh)
@@ -165,12 +174,11 @@ QByteArray encodePicture(const QImage& picture, const QByteArray& format) {
 /// "kelvarin-cli: "), and the pictures are drawn with the editor's renderer so that exports
 /// write what the editor would.
 void showOnCommandLine(NoWindow& window, const WaterMap& map, QTextStream& messages) {
-    window.drawPictures = [&map](QImage& high, QImage& low) {
+    window.drawPicture = [&map](bool highRes) {
         if (!map.MapLoaded) {
-            return;
+            return QImage();
         }
-        high = renderHighRes(map);
-        low = renderLowRes(map);
+        return highRes ? renderHighRes(map) : renderLowRes(map);
     };
     window.takeMessage = [&messages](const QString& text) {
         messages << "kelvarin-cli: " << text << Qt::endl;

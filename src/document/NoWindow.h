@@ -16,20 +16,20 @@ class NoWindow : public WindowOps {
 public:
     std::optional<QString> openPath;    ///< what the open dialog "chooses"
     std::optional<QString> picturePath; ///< what the picture dialogs "choose"
-    /// Draws the 128x128 and the 64x64 picture on each redraw; they are held until the next.
-    std::function<void(QImage& high, QImage& low)> drawPictures;
+    /// Draws the 128x128 (true) or the 64x64 picture of the map, once a redraw has shown it.
+    /// Pictures are drawn only when asked for: a window that shows nothing needs them only
+    /// for an export, which asks right after its own redraw.
+    std::function<QImage(bool highRes)> drawPicture;
     /// Takes each simple message.
     std::function<void(const QString& text)> takeMessage;
 
     void selectLevel(int) override {}
     void showHeight(int) override {}
     void repaintLevelList() override {}
-    void redrawMaps() override {
-        if (drawPictures) {
-            drawPictures(high_, low_);
-        }
+    void redrawMaps() override { drawn_ = true; }
+    QImage heldPicture(bool highRes) const override {
+        return drawn_ && drawPicture ? drawPicture(highRes) : QImage();
     }
-    QImage heldPicture(bool highRes) const override { return highRes ? high_ : low_; }
     void SetEditing(bool) override {}
     std::optional<QString> runOpenDialog() override { return openPath; }
     std::optional<QString> runOpenPicDialog() override { return picturePath; }
@@ -44,8 +44,7 @@ public:
     }
 
 private:
-    QImage high_;
-    QImage low_;
+    bool drawn_ = false;
 };
 
 } // namespace kelvarin

@@ -8,21 +8,6 @@
 
 namespace kelvarin {
 
-namespace {
-
-template <std::size_t N> QImage renderGrid(const std::array<std::uint8_t, N>& grid, int size) {
-    QImage picture = makeMapPicture(size);
-    for (int i = 0; i < static_cast<int>(N); ++i) {
-        const std::uint8_t code = grid[static_cast<std::size_t>(i)];
-        if (code < LevelCount) {
-            picture.setPixel(i / size, size - 1 - i % size, code);
-        }
-    }
-    return picture;
-}
-
-} // namespace
-
 const QList<QRgb>& MapPalette() {
     static const QList<QRgb> palette = [] {
         QList<QRgb> p;
@@ -102,12 +87,39 @@ QImage styledMapPicture(const QImage& mapPicture, const PictureStyle& style) {
     return picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_ARGB32) : picture;
 }
 
+void renderCells(const WaterMap& map, MapGrid grid, const QRect& cells, QImage& picture) {
+    const int size = gridSize(grid);
+    if (picture.format() != QImage::Format_Indexed8 || picture.size() != QSize(size, size)) {
+        throw std::invalid_argument("not a picture of the grid");
+    }
+    const QRect area = cells.intersected(QRect(0, 0, size, size));
+    if (area.isEmpty()) {
+        return;
+    }
+    const std::uint8_t* codes = grid == MapGrid::High ? map.HighRes.data() : map.LowRes.data();
+    // Cell (x, y) is stored at x * size + size - 1 - y: a picture row is a column of the grid.
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        uchar* out = picture.scanLine(y);
+        const std::uint8_t* column = codes + (size - 1 - y);
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const std::uint8_t code = column[static_cast<std::ptrdiff_t>(x) * size];
+            out[x] = code < LevelCount ? code : std::uint8_t(LevelCount);
+        }
+    }
+}
+
+QImage renderGrid(const WaterMap& map, MapGrid grid) {
+    QImage picture = makeMapPicture(gridSize(grid));
+    renderCells(map, grid, picture.rect(), picture);
+    return picture;
+}
+
 QImage renderHighRes(const WaterMap& map) {
-    return renderGrid(map.HighRes, HighSize);
+    return renderGrid(map, MapGrid::High);
 }
 
 QImage renderLowRes(const WaterMap& map) {
-    return renderGrid(map.LowRes, LowSize);
+    return renderGrid(map, MapGrid::Low);
 }
 
 } // namespace kelvarin

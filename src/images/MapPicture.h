@@ -19,6 +19,12 @@ QImage makeMapPicture(int size);
 /// 15 and 15 (white) otherwise. One renderer serves the window, the exports and the CLI.
 QImage renderHighRes(const WaterMap& map);
 QImage renderLowRes(const WaterMap& map);
+QImage renderGrid(const WaterMap& map, MapGrid grid);
+
+/// Draws the cells of `cells` (picture positions, clipped to the grid) of a grid into its map
+/// picture, as the whole-picture renders above draw them: they are this over the whole grid.
+/// A painting step redraws only what it changed with it. `picture` must be the grid's size.
+void renderCells(const WaterMap& map, MapGrid grid, const QRect& cells, QImage& picture);
 
 /// How a map picture is enlarged for looking at: each cell a square of `scale` pixels, lines
 /// between the cells if asked, and optionally a background picture under the water.

@@ -1,5 +1,7 @@
 #include "window/GridPicture.h"
 
+#include "window/PointerPosition.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtMath>
@@ -54,19 +56,30 @@ void GridPicture::setPicture(const QImage& picture) {
     update();
 }
 
+void GridPicture::setPicture(const QImage& picture, const QRect& changed) {
+    if (picture.size() != picture_.size() || devicePixelRatioF() != 1.0) {
+        setPicture(picture);
+        return;
+    }
+    picture_ = picture;
+    update(changed.translated(origin()));
+}
+
 void GridPicture::clear() {
     picture_ = QImage();
     update();
 }
 
-void GridPicture::paintEvent(QPaintEvent*) {
+void GridPicture::paintEvent(QPaintEvent* event) {
     if (picture_.isNull()) {
         return;
     }
     QPainter painter(this);
     const qreal scale = devicePixelRatioF();
     if (scale == 1.0) {
-        painter.drawImage(origin(), picture_);
+        // The exposed pixels only: a painting step changes a few cells of the picture.
+        const QRect shown = QRect(origin(), picture_.size()).intersected(event->rect());
+        painter.drawImage(shown.topLeft(), picture_, shown.translated(-origin()));
         return;
     }
     // The paint engine would scale the picture by a rounding of its own: paint device pixels.
@@ -99,10 +112,10 @@ QPoint GridPicture::origin() const {
 QPoint GridPicture::pixelAt(const QMouseEvent* event) const {
     // The device pixel under the pointer, then the picture pixel painted on it. A position is a
     // device pixel's corner divided by the scale factor (the small allowance keeps a corner that
-    // the division left a hair short in its pixel); it lies outside the control while a button
-    // pressed on it is held.
+    // the division left a hair short in its pixel), taken with its fraction from the window; it
+    // lies outside the control while a button pressed on it is held.
     const qreal scale = devicePixelRatioF();
-    const QPointF inWindow = mapTo(window(), event->position());
+    const QPointF inWindow = windowPosition(*this, *event);
     if (scale == 1.0 || picture_.isNull()) {
         return QPoint(qFloor(inWindow.x()), qFloor(inWindow.y())) - mapTo(window(), origin());
     }

@@ -15,6 +15,9 @@ public:
     explicit GridPicture(QWidget* parent = nullptr);
 
     void setPicture(const QImage& picture);
+    /// Shows a picture that differs from the one shown only in the pixels of `changed`: only
+    /// those are painted again.
+    void setPicture(const QImage& picture, const QRect& changed);
     void clear();
     const QImage& picture() const { return picture_; }
 

@@ -5,27 +5,42 @@
 #include "files/Error.h"
 #include "files/SafeSave.h"
 #include "images/MapPicture.h"
+#include "images/PictureKind.h"
+#include "window/LevelPanel.h"
 #include "window/MapOverlays.h"
+#include "window/PointerPosition.h"
 
 #include <QActionGroup>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
+#include <QDockWidget>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImageReader>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
 #include <QtMath>
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
 
 namespace kelvarin {
 
@@ -44,12 +59,111 @@ int zoomStep(int zoom, int direction) {
     return next == ZoomSteps.begin() ? ZoomSteps.front() : *(next - 1);
 }
 
+/// What a go to typed: a cell "x; y" (possibly off the grid), a world position "X, Y", or
+/// nothing for another text.
+struct GoToText {
+    std::optional<QPoint> cell;
+    std::optional<QPointF> world;
+};
+
+GoToText parseGoTo(const QString& text) {
+    static const QRegularExpression cell(QStringLiteral(R"(^\s*(-?\d+)\s*;\s*(-?\d+)\s*$)"));
+    static const QRegularExpression world(
+        QStringLiteral(R"(^\s*(-?\d+(?:\.\d+)?)\s*,\s*(-?\d+(?:\.\d+)?)\s*$)"));
+    if (const QRegularExpressionMatch m = cell.match(text); m.hasMatch()) {
+        return {QPoint(m.captured(1).toInt(), m.captured(2).toInt()), std::nullopt};
+    }
+    if (const QRegularExpressionMatch m = world.match(text); m.hasMatch()) {
+        return {std::nullopt, QPointF(m.captured(1).toDouble(), m.captured(2).toDouble())};
+    }
+    return {};
+}
+
 QString gridCaption(MapGrid grid) {
     return grid == MapGrid::High ? QStringLiteral("HighRes 128x128")
                                  : QStringLiteral("LowRes 64x64");
 }
 
 } // namespace
+
+/// A field of the status bar: a label whose one line of text is drawn from glyphs it keeps, with
+/// no text layout, as the position and world fields change on every move of the pointer. A
+/// text with a character its font lacks is drawn as any label draws it. It fills its own
+/// background so that a new text repaints the field alone, not the bar under it.
+class StatusField : public QLabel {
+public:
+    explicit StatusField(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange) {
+            glyphs_.clear();
+            raw_ = QRawFont();
+        }
+        QLabel::changeEvent(event);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        if (text().isEmpty()) {
+            return;
+        }
+        if (layoutDirection() != Qt::LeftToRight || !layOut(text())) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect area = contentsRect();
+        const QFontMetrics metrics = fontMetrics();
+        const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+        painter.drawGlyphRun(QPointF(area.left(), baseline), run_);
+    }
+
+private:
+    /// The glyph run of `text` from the kept glyphs; false when the font lacks a character.
+    bool layOut(const QString& text) {
+        if (!raw_.isValid()) {
+            raw_ = QRawFont::fromFont(font());
+            if (!raw_.isValid()) {
+                return false;
+            }
+        }
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        qreal x = 0;
+        for (const QChar c : text) {
+            auto found = glyphs_.constFind(c.unicode());
+            if (found == glyphs_.constEnd()) {
+                quint32 index = 0;
+                int count = 1;
+                if (c.isSurrogate() || !raw_.glyphIndexesForChars(&c, 1, &index, &count) ||
+                    count != 1 || index == 0) {
+                    return false;
+                }
+                QPointF advance;
+                raw_.advancesForGlyphIndexes(&index, &advance, 1);
+                found = glyphs_.insert(c.unicode(), {index, advance.x()});
+            }
+            indexes.append(found->index);
+            positions.append(QPointF(x, 0));
+            x += found->advance;
+        }
+        run_.setRawFont(raw_);
+        run_.setGlyphIndexes(indexes);
+        run_.setPositions(positions);
+        return true;
+    }
+
+    struct Glyph {
+        quint32 index;
+        qreal advance;
+    };
+    QRawFont raw_;
+    QHash<char16_t, Glyph> glyphs_;
+    QGlyphRun run_;
+};
 
 /// The widget the grid is drawn on, as large as the zoomed grid; it hands its events to the
 /// map window.
@@ -84,17 +198,22 @@ private:
 MapWindow::MapWindow(WaterMap& map, MapEditHost& host, Prompts& prompts, QWidget* parent)
     : QMainWindow(parent, Qt::Window), map_(map), host_(host), prompts_(prompts) {
     setObjectName(QStringLiteral("MapWindow"));
+    stage_ = new QWidget;
+    stage_->setObjectName(QStringLiteral("stage"));
     canvas_ = new MapCanvas(*this);
     canvas_->setObjectName(QStringLiteral("canvas"));
+    canvas_->setParent(stage_);
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("scroll"));
-    scroll_->setAlignment(Qt::AlignCenter);
-    scroll_->setWidget(canvas_);
+    scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll_->setWidget(stage_);
     scroll_->viewport()->installEventFilter(this);
     setCentralWidget(scroll_);
 
     buildToolbar();
     buildStatusBar();
+    buildLevelPanel();
+    setAcceptDrops(true);
     resize(800, 640);
     updateTitle();
     setZoom(1);
@@ -129,6 +248,10 @@ void MapWindow::buildToolbar() {
     bar->addWidget(cbxGame);
     bar->addSeparator();
 
+    actGoTo = bar->addAction(QStringLiteral("Go to..."));
+    actGoTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    actGoTo->setToolTip(QStringLiteral("Go to a cell or a world position (Ctrl+G)"));
+    connect(actGoTo, &QAction::triggered, this, &MapWindow::goTo);
     actZoomIn = bar->addAction(QStringLiteral("Zoom in"));
     actZoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     connect(actZoomIn, &QAction::triggered, this, &MapWindow::zoomIn);
@@ -155,7 +278,7 @@ void MapWindow::buildToolbar() {
     sldOpacity->setMaximumWidth(120);
     sldOpacity->setFocusPolicy(Qt::NoFocus);
     sldOpacity->setToolTip(QStringLiteral("Opacity of the water layer (0 to 100 %)"));
-    connect(sldOpacity, &QSlider::valueChanged, canvas_, qOverload<>(&QWidget::update));
+    connect(sldOpacity, &QSlider::valueChanged, this, &MapWindow::invalidateAll);
     bar->addWidget(sldOpacity);
 
     // The painting tools on a second row.
@@ -209,19 +332,99 @@ void MapWindow::buildToolbar() {
 }
 
 void MapWindow::buildStatusBar() {
-    const auto field = [this](const char* name, int minWidth) {
-        auto* label = new QLabel(this);
+    // Fixed sizes, wide enough for the usual longest texts: a new text then repaints its label
+    // alone and never lays out the bar again (setField widens a field for a longer text).
+    const auto field = [this](const char* name, int minWidth, const QString& longest) {
+        QLabel* label = new StatusField(this);
+        label->setText(longest);
         label->setObjectName(QLatin1String(name));
-        label->setMinimumWidth(minWidth);
+        const QSize hint = label->sizeHint();
+        label->setFixedSize(std::max(minWidth, hint.width() + 8), hint.height());
+        label->clear();
         statusBar()->addWidget(label);
         return label;
     };
-    lblPos = field("lblPos", 70);
-    lblLevel = field("lblLevel", 80);
-    lblDepth = field("lblDepth", 120);
-    lblWorld = field("lblWorld", 260);
-    lblDisagree = field("lblDisagree", 0);
-    lblHidden = field("lblHidden", 0);
+    lblPos = field("lblPos", 70, QStringLiteral("127; 127"));
+    lblLevel = field("lblLevel", 80, QStringLiteral("Level dry"));
+    lblDepth = field("lblDepth", 120, QStringLiteral("Depth -9999.9999"));
+    lblWorld = field("lblWorld", 260, QStringLiteral("X -2448 to -2416, Y -2048 to -2016"));
+    lblDisagree = field("lblDisagree", 0, QStringLiteral("64x64 disagree: 4096"));
+    lblHidden = field("lblHidden", 0, QStringLiteral("Hidden water: 20480"));
+    lblTool = new QLabel(this);
+    lblTool->setObjectName(QStringLiteral("lblTool"));
+    statusBar()->addPermanentWidget(lblTool);
+    for (QAction* a : {actPick, actBrush, actFill, actRectangle, actSelect, actErase}) {
+        connect(a, &QAction::toggled, this, &MapWindow::showTool);
+    }
+    connect(cbxBrushSize, &QComboBox::currentIndexChanged, this, &MapWindow::showTool);
+    showTool();
+}
+
+void MapWindow::buildLevelPanel() {
+    auto* dock = new QDockWidget(QStringLiteral("Levels"), this);
+    dock->setObjectName(QStringLiteral("levelDock"));
+    dock->setFeatures(QDockWidget::DockWidgetMovable);
+    dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    levelPanel = new LevelPanel(map_, host_, dock);
+    dock->setWidget(levelPanel);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+
+    // The keys 1 to 9 choose levels 01 to 09.
+    for (int level = 0; level < 9; ++level) {
+        auto* choose = new QAction(this);
+        choose->setShortcut(QKeySequence(Qt::Key_1 + level));
+        connect(choose, &QAction::triggered, this, [this, level] { host_.chooseLevel(level); });
+        addAction(choose);
+    }
+}
+
+void MapWindow::showTool() {
+    const auto paints = [this](const QString& tool) {
+        if (actErase->isChecked()) {
+            return QStringLiteral("Erase");
+        }
+        const int level = host_.paintLevel();
+        if (!map_.MapLoaded || level < 0 || level >= LevelCount) {
+            return tool + QStringLiteral(": no level chosen");
+        }
+        return QStringLiteral("%1: level %2, %3")
+            .arg(tool, formatLevelNumber(level + 1),
+                 formatHeight(map_.Levels[std::size_t(level)], HeightPattern::Field,
+                              host_.decimalSeparator()));
+    };
+    QString text;
+    if (actPick->isChecked()) {
+        text = QStringLiteral("Pick a level");
+    } else if (actBrush->isChecked()) {
+        text = paints(QStringLiteral("Brush ") + cbxBrushSize->currentText());
+    } else if (actFill->isChecked()) {
+        text = paints(QStringLiteral("Fill"));
+    } else if (actSelect->isChecked()) {
+        text = QStringLiteral("Select cells; drag inside to move them");
+    } else {
+        text = paints(QStringLiteral("Rectangle"));
+    }
+    setField(lblTool, text);
+}
+
+void MapWindow::showPaintLevel() {
+    levelPanel->update();
+    showTool();
+}
+
+void MapWindow::setField(QLabel* label, const QString& text) {
+    if (label->text() == text) {
+        return;
+    }
+    // Positions, levels and world rectangles are never longer than the texts the fields were
+    // sized for; a height can be, and widens its field.
+    if (label == lblDepth) {
+        const int needed = label->fontMetrics().horizontalAdvance(text) + 8;
+        if (needed > label->width()) {
+            label->setFixedWidth(needed);
+        }
+    }
+    label->setText(text);
 }
 
 void MapWindow::updateTitle() {
@@ -236,14 +439,88 @@ void MapWindow::setUnsaved(bool unsaved) {
 
 void MapWindow::updatePicture() {
     if (!map_.MapLoaded) {
-        picture_ = QImage();
+        picture_ = water_ = QImage();
+        drawnCodes_.clear();
+        invalidateAll();
         return;
     }
-    QImage picture = grid_ == MapGrid::High ? renderHighRes(map_) : renderLowRes(map_);
+    const int size = gridSize(grid_);
+    const std::uint8_t* codes = gridCodes();
+    const std::size_t count = static_cast<std::size_t>(size) * size;
+    if (picture_.width() != size || drawnCodes_.size() != count) {
+        picture_ = renderGrid(map_, grid_);
+        water_ = QImage(picture_.size(), QImage::Format_ARGB32_Premultiplied);
+        updateWater(picture_.rect());
+        drawnCodes_.assign(codes, codes + count);
+        invalidateAll();
+        return;
+    }
+    // The changed cells lie between the first and the last code that differ from those drawn;
+    // a grid column is a run of codes, so that span covers whole columns but where it lies in one.
+    const auto first = std::mismatch(codes, codes + count, drawnCodes_.cbegin()).first;
+    if (first == codes + count) {
+        return;
+    }
+    const auto last = std::mismatch(std::reverse_iterator(codes + count),
+                                    std::reverse_iterator(first), drawnCodes_.crbegin())
+                          .first.base() -
+                      1;
+    const int i0 = static_cast<int>(first - codes);
+    const int i1 = static_cast<int>(last - codes);
+    const int x0 = i0 / size;
+    const int x1 = i1 / size;
+    redrawCells(x0 == x1 ? QRect(QPoint(x0, size - 1 - i1 % size), QPoint(x0, size - 1 - i0 % size))
+                         : QRect(x0, 0, x1 - x0 + 1, size));
+}
+
+const std::uint8_t* MapWindow::gridCodes() const {
+    return grid_ == MapGrid::High ? map_.HighRes.data() : map_.LowRes.data();
+}
+
+void MapWindow::redrawCells(const QRect& cells) {
+    if (picture_.isNull()) {
+        return;
+    }
+    const int size = gridSize(grid_);
+    const QRect area = cells.intersected(QRect(0, 0, size, size));
+    renderCells(map_, grid_, area, picture_);
+    updateWater(area);
+    const std::uint8_t* codes = gridCodes();
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto i = static_cast<std::size_t>(x * size + size - 1 - y);
+            drawnCodes_[i] = codes[i];
+        }
+    }
+    invalidate(area);
+}
+
+void MapWindow::updateWater(const QRect& cells) {
     // Dry cells are left transparent so that a background picture shows through them; with no
     // background they are drawn on white, as the main window shows them.
-    picture.setColor(LevelCount, qRgba(0, 0, 0, 0));
-    picture_ = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect area = cells.intersected(picture_.rect());
+    const QList<QRgb>& palette = MapPalette();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* in = picture_.constScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(water_.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            out[x] = in[x] < LevelCount ? palette[in[x]] : qRgba(0, 0, 0, 0);
+        }
+    }
+}
+
+void MapWindow::invalidate(const QRect& cells) {
+    if (cells.isEmpty()) {
+        return;
+    }
+    stale_ += cells;
+    canvas_->update(canvasRectOf(cells));
+}
+
+void MapWindow::invalidateAll() {
+    const int size = gridSize(grid_);
+    stale_ = QRegion(0, 0, size, size);
+    canvas_->update();
 }
 
 void MapWindow::refresh() {
@@ -256,16 +533,19 @@ void MapWindow::refresh() {
     updatePicture();
     canvas_->update();
     showCell(hover_);
+    showPaintLevel(); // heights and used levels may have changed
 }
 
 void MapWindow::setGrid(MapGrid grid) {
     endDrag();
     grid_ = grid;
+    marked_ = QPoint(-1, -1);
     (grid == MapGrid::High ? actHighRes : actLowRes)->setChecked(true);
     actBothGrids->setEnabled(grid == MapGrid::High);
     hover_ = QPoint(-1, -1);
     setSelection(QRect());
     updateTitle();
+    picture_ = QImage(); // another grid: its picture is drawn anew
     updatePicture();
     fitToWindow();
     canvas_->update();
@@ -308,7 +588,9 @@ void MapWindow::zoomOut() {
 void MapWindow::fitToWindow() {
     const QSize room = scroll_->maximumViewportSize();
     const int size = gridSize(grid_);
-    setZoom(std::min(room.width(), room.height()) / size);
+    zoom_ = std::clamp(std::min(room.width(), room.height()) / size, MinZoom, MaxZoom);
+    // Centred in the viewport.
+    placeGrid(QPointF(size, size) / 2, QRectF(scroll_->viewport()->rect()).center());
 }
 
 void MapWindow::zoomAround(int zoom, QPoint anchor) {
@@ -319,11 +601,46 @@ void MapWindow::zoomAround(int zoom, QPoint anchor) {
     }
     // The grid position under the anchor stays under it.
     const QPointF atGrid = QPointF(canvas_->mapFrom(scroll_->viewport(), anchor)) / zoom_;
+    const bool zoomingOut = zoom < zoom_;
     zoom_ = zoom;
-    canvas_->setFixedSize(side, side);
-    const QPointF atCanvas = atGrid * zoom;
-    scroll_->horizontalScrollBar()->setValue(qRound(atCanvas.x() - anchor.x()));
-    scroll_->verticalScrollBar()->setValue(qRound(atCanvas.y() - anchor.y()));
+    placeGrid(atGrid, anchor, zoomingOut ? Placing::Covering : Placing::Exact);
+}
+
+void MapWindow::placeGrid(QPointF atGrid, QPointF anchor, Placing placing) {
+    const int side = gridSize(grid_) * zoom_;
+    const QSize view = scroll_->viewport()->size();
+    // Along one axis: where the grid's first pixel lies in the viewport, the extent of the
+    // stage that holds the grid and the viewport, the canvas's place on it and the scroll.
+    struct Axis {
+        int extent;
+        int canvas;
+        int scroll;
+    };
+    const auto lay = [side, placing, this](qreal grid, qreal at, int view) {
+        int start = qRound(at - grid * zoom_);
+        if (placing == Placing::Tidy && side <= view) {
+            start = (view - side) / 2;
+        } else if (placing != Placing::Exact && side > view) {
+            // Zoomed out, a grid still wider than the viewport covers it: scrolled, with no
+            // room left beside it.
+            start = std::clamp(start, view - side, 0);
+        }
+        const int first = std::min(0, start);
+        const int last = std::max(view, start + side);
+        return Axis{last - first, start - first, -first};
+    };
+    const Axis x = lay(atGrid.x(), anchor.x(), view.width());
+    const Axis y = lay(atGrid.y(), anchor.y(), view.height());
+    const bool wasPlacing = std::exchange(placing_, true);
+    if (canvas_->size() != QSize(side, side)) {
+        canvas_->setFixedSize(side, side);
+        invalidateAll();
+    }
+    canvas_->move(x.canvas, y.canvas);
+    stage_->resize(x.extent, y.extent);
+    scroll_->horizontalScrollBar()->setValue(x.scroll);
+    scroll_->verticalScrollBar()->setValue(y.scroll);
+    placing_ = wasPlacing;
     canvas_->update();
 }
 
@@ -334,6 +651,10 @@ bool MapWindow::eventFilter(QObject* watched, QEvent* event) {
         if (wheelZoom(wheel, wheel->position().toPoint())) {
             return true;
         }
+    }
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && !placing_) {
+        // The stage keeps covering the viewport; what shows at its top-left corner stays.
+        placeGrid(QPointF(canvas_->mapFrom(scroll_->viewport(), QPoint())) / zoom_, QPointF());
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -360,6 +681,13 @@ QPoint MapWindow::cellAt(QPointF pos) const {
     return {qFloor(pos.x() / zoom_), qFloor(pos.y() / zoom_)};
 }
 
+QPoint MapWindow::cellUnder(const QMouseEvent* event) const {
+    // The paint engine fills a device pixel when its centre lies past a cell's first edge, up
+    // to and including its last: a centre right on an edge shows the cell before it.
+    const QPointF centre = devicePixelCentre(*canvas_, *event);
+    return {qCeil(centre.x() / zoom_) - 1, qCeil(centre.y() / zoom_) - 1};
+}
+
 bool MapWindow::onGrid(QPoint cell) const {
     const int size = gridSize(grid_);
     return cell.x() >= 0 && cell.y() >= 0 && cell.x() < size && cell.y() < size;
@@ -373,23 +701,40 @@ void MapWindow::showCell(QPoint cell) {
     hover_ = cell;
     if (!map_.MapLoaded || !onGrid(cell)) {
         for (QLabel* label : {lblPos, lblLevel, lblDepth, lblWorld}) {
-            label->clear();
+            setField(label, QString());
         }
+        shownCell_.reset();
+        shownLevel_.reset();
         return;
+    }
+    // Texts are made only for what differs from the fields' last: most moves change the
+    // position and the world rectangle alone.
+    const ShownCell place{cell, grid_, cbxGame->currentIndex()};
+    if (shownCell_ != place) {
+        shownCell_ = place;
+        setField(lblPos, positionText({cell.x(), cell.y()}));
+        const WorldRect w =
+            GameWorld(place.game == 1 ? Game::ViceCity : Game::Gta3).rectOf(grid_, cell);
+        setField(lblWorld, QStringLiteral("X %1 to %2, Y %3 to %4")
+                               .arg(w.left)
+                               .arg(w.right)
+                               .arg(w.bottom)
+                               .arg(w.top));
     }
     const std::uint8_t code = map_.cell(grid_, cell.x(), cell.y());
     const bool dry = code >= LevelCount;
-    lblPos->setText(positionText({cell.x(), cell.y()}));
-    lblLevel->setText(QStringLiteral("Level ") +
-                      (dry ? QStringLiteral("dry") : formatLevelNumber(code + 1)));
-    lblDepth->setText(
-        QStringLiteral("Depth ") +
-        (dry ? QStringLiteral("(none)")
-             : formatHeight(map_.Levels[code], HeightPattern::Field, host_.decimalSeparator())));
-    const WorldRect w =
-        GameWorld(cbxGame->currentIndex() == 1 ? Game::ViceCity : Game::Gta3).rectOf(grid_, cell);
-    lblWorld->setText(
-        QStringLiteral("X %1 to %2, Y %3 to %4").arg(w.left).arg(w.right).arg(w.bottom).arg(w.top));
+    const ShownLevel level{dry ? NoWater : code,
+                           dry ? 0u : std::bit_cast<quint32>(map_.Levels[code]),
+                           host_.decimalSeparator()};
+    if (shownLevel_ != level) {
+        shownLevel_ = level;
+        setField(lblLevel, QStringLiteral("Level ") +
+                               (dry ? QStringLiteral("dry") : formatLevelNumber(code + 1)));
+        setField(lblDepth, QStringLiteral("Depth ") +
+                               (dry ? QStringLiteral("(none)")
+                                    : formatHeight(map_.Levels[code], HeightPattern::Field,
+                                                   level.separator)));
+    }
 }
 
 std::optional<PaintTarget> MapWindow::paintTarget() const {
@@ -400,7 +745,7 @@ std::optional<PaintTarget> MapWindow::paintTarget() const {
         target.code = NoWater;
         return target;
     }
-    const int level = host_.selectedLevel();
+    const int level = host_.paintLevel();
     if (level < 0 || level >= LevelCount) {
         return std::nullopt;
     }
@@ -416,7 +761,7 @@ void MapWindow::showChange(const PaintChange& change) {
     if (!change.changed()) {
         return;
     }
-    updatePicture();
+    redrawCells(change.in(grid_));
     if (actGameView->isChecked()) {
         marks_.update(map_, change);
         showMarkCounts();
@@ -428,10 +773,6 @@ void MapWindow::showChange(const PaintChange& change) {
             canvas_->update(
                 canvasRectOf(QRect(change.high.topLeft() / 2, change.high.bottomRight() / 2)));
         }
-    }
-    const QRect cells = change.in(grid_);
-    if (!cells.isNull()) {
-        canvas_->update(canvasRectOf(cells));
     }
     showCell(hover_);
 }
@@ -457,7 +798,7 @@ void MapWindow::pressCanvas(QMouseEvent* event) {
         return;
     }
     endDrag(); // a drag whose release went elsewhere
-    const QPoint cell = cellAt(event->position());
+    const QPoint cell = cellUnder(event);
     if (floating_ && map_.MapLoaded) {
         floatTo(cell - QPoint(floating_->size().width() / 2, floating_->size().height() / 2));
         placeFloating();
@@ -494,13 +835,13 @@ void MapWindow::pressCanvas(QMouseEvent* event) {
             paintBrush(map_, target_, cell, cbxBrushSize->currentData().toInt());
         showChange(change);
         if (change.changed()) {
-            host_.mapPainting();
+            host_.mapPainting(change);
         }
     }
 }
 
 void MapWindow::moveCanvas(QMouseEvent* event) {
-    const QPoint cell = cellAt(event->position());
+    const QPoint cell = cellUnder(event);
     if (drag_ != Drag::None && !(event->buttons() & Qt::LeftButton)) {
         endDrag(); // the button was released elsewhere
     }
@@ -514,7 +855,7 @@ void MapWindow::moveCanvas(QMouseEvent* event) {
             lastCell_ = cell;
             showChange(change);
             if (change.changed()) {
-                host_.mapPainting();
+                host_.mapPainting(change);
             }
         }
     } else if (drag_ == Drag::Select || drag_ == Drag::Move) {
@@ -585,32 +926,31 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
     // Whole cells only, so that each cell is exactly zoom pixels square.
     const QRect cells = QRect(cellAt(exposed.topLeft()), cellAt(exposed.bottomRight()))
                             .intersected(QRect(0, 0, size, size));
-    const QRect target = canvasRectOf(cells);
-    if (background_.isNull()) {
-        painter.fillRect(target, Qt::white);
+    if (ensureZoomed()) {
+        const QRegion due = stale_.intersected(cells);
+        if (!due.isEmpty()) {
+            // In bands of at most 64 pixel rows: the paint engine hands taller translucent
+            // fills to its thread pool, which costs a step more than the fill itself.
+            QPainter zoomed(&zoomed_);
+            const int band = std::max(1, 64 / zoom_);
+            for (const QRect& r : due) {
+                for (int top = r.top(); top <= r.bottom(); top += band) {
+                    drawCells(zoomed, QRect(r.left(), top, r.width(),
+                                            std::min(band, r.bottom() + 1 - top)));
+                }
+            }
+            stale_ -= due;
+        }
+        const QRect copied = exposed.intersected(zoomed_.rect());
+        painter.drawImage(copied.topLeft(), zoomed_, copied);
     } else {
-        const qreal sx = qreal(background_.width()) / size;
-        const qreal sy = qreal(background_.height()) / size;
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.drawImage(
-            QRectF(target), background_,
-            QRectF(cells.x() * sx, cells.y() * sy, cells.width() * sx, cells.height() * sy));
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        drawCells(painter, cells);
     }
-    painter.setOpacity(sldOpacity->value() / 100.0);
-    painter.drawImage(target, picture_, cells);
-    painter.setOpacity(1.0);
-
-    if (zoom_ >= GridLinesZoom) {
-        // Lines along the upper and left edge of each cell, as one-pixel rectangles: filling
-        // them is many times quicker than stroking lines with a translucent pen.
-        const QColor line(96, 96, 96, 80);
-        for (int x = cells.left(); x <= cells.right(); ++x) {
-            painter.fillRect(QRect(x * zoom_, target.top(), 1, target.height()), line);
-        }
-        for (int y = cells.top(); y <= cells.bottom(); ++y) {
-            painter.fillRect(QRect(target.left(), y * zoom_, target.width(), 1), line);
-        }
+    if (onGrid(marked_)) {
+        const QRect mark = canvasRectOf(QRect(marked_, QSize(1, 1))).adjusted(-1, -1, 0, 0);
+        painter.setPen(QPen(Qt::red, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(mark);
     }
     if (actGameView->isChecked()) {
         drawGameMarks(painter, marks_, grid_, cells, zoom_);
@@ -635,11 +975,180 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
     }
 }
 
+bool MapWindow::ensureZoomed() {
+    const QImage::Format format =
+        background_.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QSize side = canvas_->size();
+    if (zoomed_.size() != side || zoomed_.format() != format) {
+        zoomed_ = QImage(side, format);
+        const int size = gridSize(grid_);
+        stale_ = QRegion(0, 0, size, size);
+    }
+    return !zoomed_.isNull();
+}
+
+void MapWindow::drawCells(QPainter& painter, const QRect& cells) const {
+    const int size = gridSize(grid_);
+    const QRect target = canvasRectOf(cells);
+    if (background_.isNull()) {
+        painter.fillRect(target, Qt::white);
+    } else {
+        if (painter.device() == &zoomed_ && zoomed_.hasAlphaChannel()) {
+            // The zoomed picture is drawn over the canvas: where the background is
+            // translucent it holds no more than the background does.
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(target, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        const qreal sx = qreal(background_.width()) / size;
+        const qreal sy = qreal(background_.height()) / size;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(
+            QRectF(target), background_,
+            QRectF(cells.x() * sx, cells.y() * sy, cells.width() * sx, cells.height() * sy));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
+    painter.setOpacity(sldOpacity->value() / 100.0);
+    painter.drawImage(target, water_, cells);
+    painter.setOpacity(1.0);
+
+    if (zoom_ >= GridLinesZoom) {
+        // Lines along the upper and left edge of each cell, as one-pixel rectangles: filling
+        // them is many times quicker than stroking lines with a translucent pen.
+        const QColor line(96, 96, 96, 80);
+        for (int x = cells.left(); x <= cells.right(); ++x) {
+            painter.fillRect(QRect(x * zoom_, target.top(), 1, target.height()), line);
+        }
+        for (int y = cells.top(); y <= cells.bottom(); ++y) {
+            painter.fillRect(QRect(target.left(), y * zoom_, target.width(), 1), line);
+        }
+    }
+}
+
+namespace {
+
+/// The one local file a drag carries, or nothing.
+std::optional<QString> droppedFile(const QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (!(event->possibleActions() & Qt::CopyAction) || !data || !data->hasUrls() ||
+        data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) {
+        return std::nullopt;
+    }
+    return data->urls().constFirst().toLocalFile();
+}
+
+} // namespace
+
+void MapWindow::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void MapWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (droppedFile(event)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MapWindow::dropEvent(QDropEvent* event) {
+    const std::optional<QString> path = droppedFile(event);
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // The work runs once the drop is over: its messages are modal, and the program the file
+    // came from waits for the drop's answer meanwhile.
+    QTimer::singleShot(0, this, [this, path = *path] {
+        if (pictureKind(path) != PictureKind::None) {
+            loadBackgroundFrom(path);
+        } else {
+            host_.openDroppedFile(path);
+        }
+    });
+}
+
+void MapWindow::placeBeside(const QWidget& main) {
+    const QScreen* screen = main.screen();
+    if (!screen) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QRect mainFrame = main.frameGeometry();
+    // Not shown yet, the window has no frame of its own: it gets one like the main window's.
+    const QMargins frame(
+        main.geometry().left() - mainFrame.left(), main.geometry().top() - mainFrame.top(),
+        mainFrame.right() - main.geometry().right(), mainFrame.bottom() - main.geometry().bottom());
+    const QSize framed = (size().grownBy(frame)).boundedTo(room.size());
+    resize(framed.shrunkBy(frame));
+
+    // Beside the main window on each side, moved onto the screen where it would leave it.
+    const auto onScreen = [&room](QRect r) {
+        r.moveLeft(std::clamp(r.left(), room.left(), room.right() + 1 - r.width()));
+        r.moveTop(std::clamp(r.top(), room.top(), room.bottom() + 1 - r.height()));
+        return r;
+    };
+    const QList<QRect> places = {
+        onScreen(QRect(QPoint(mainFrame.right() + 1, mainFrame.top()), framed)),
+        onScreen(QRect(QPoint(mainFrame.left() - framed.width(), mainFrame.top()), framed)),
+        onScreen(QRect(QPoint(mainFrame.left(), mainFrame.bottom() + 1), framed)),
+        onScreen(QRect(QPoint(mainFrame.left(), mainFrame.top() - framed.height()), framed)),
+    };
+    const auto covered = [&mainFrame](const QRect& r) {
+        const QRect common = r.intersected(mainFrame);
+        return common.isEmpty() ? 0LL : qint64(common.width()) * common.height();
+    };
+    const QRect best =
+        *std::min_element(places.begin(), places.end(),
+                          [&](const QRect& a, const QRect& b) { return covered(a) < covered(b); });
+    move(best.topLeft());
+}
+
+void MapWindow::goTo() {
+    const Game game = cbxGame->currentIndex() == 1 ? Game::ViceCity : Game::Gta3;
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("goTo"));
+    dialog.setWindowTitle(QStringLiteral("Go to"));
+    dialog.setLabelText(QStringLiteral("Cell \"x; y\" or world position \"X, Y\" (%1):")
+                            .arg(cbxGame->currentText()));
+    const std::optional<QString> text = prompts_.runInputDialog(dialog);
+    if (!text) {
+        return;
+    }
+    const GoToText typed = parseGoTo(*text);
+    std::optional<QPoint> cell = typed.cell;
+    if (typed.world) {
+        cell = GameWorld(game).cellAt(grid_, typed.world->x(), typed.world->y());
+    }
+    QString problem;
+    if (!typed.cell && !typed.world) {
+        problem = QStringLiteral("Type a cell as \"x; y\" or a world position as \"X, Y\".");
+    } else if (!cell || !onGrid(*cell)) {
+        problem = QStringLiteral("%1 lies outside the map.").arg(text->trimmed());
+    }
+    if (!problem.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Kelvarin Map"), problem,
+                        QMessageBox::Ok, this);
+        prompts_.runMessageBox(box);
+        return;
+    }
+    const QRect old = canvasRectOf(QRect(marked_, QSize(1, 1))).adjusted(-2, -2, 2, 2);
+    marked_ = *cell;
+    placeGrid(QPointF(*cell) + QPointF(0.5, 0.5), QRectF(scroll_->viewport()->rect()).center(),
+              Placing::Tidy);
+    canvas_->update(old);
+    canvas_->update(canvasRectOf(QRect(marked_, QSize(1, 1))).adjusted(-2, -2, 2, 2));
+    showCell(marked_);
+}
+
 void MapWindow::setBackground(const QImage& picture) {
     background_ =
         picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     actNoBackground->setEnabled(!background_.isNull());
-    canvas_->update();
+    invalidateAll();
 }
 
 void MapWindow::loadBackground() {
@@ -653,13 +1162,15 @@ void MapWindow::loadBackground() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))),
                            QStringLiteral("All files (*)")});
-    const std::optional<QString> path = host_.runFileDialog(dialog, prompts_);
-    if (!path) {
-        return;
+    if (const std::optional<QString> path = host_.runFileDialog(dialog, prompts_)) {
+        loadBackgroundFrom(*path);
     }
+}
+
+void MapWindow::loadBackgroundFrom(const QString& path) {
     // Only a regular file is read (a FIFO or a device could block the program or never end),
     // and only up to the picture limit.
-    QFile file(QFileInfo(*path).absoluteFilePath());
+    QFile file(QFileInfo(path).absoluteFilePath());
     QString problem;
     QImage picture;
     try {
@@ -669,7 +1180,7 @@ void MapWindow::loadBackground() {
         picture = reader.read();
         if (picture.isNull()) {
             problem = QStringLiteral("Cannot read the picture %1: %2")
-                          .arg(QDir::toNativeSeparators(*path), reader.errorString());
+                          .arg(QDir::toNativeSeparators(path), reader.errorString());
         }
     } catch (const Error& e) {
         problem = e.message();
@@ -897,8 +1408,8 @@ void MapWindow::showMarkCounts() {
         lblHidden->clear();
         return;
     }
-    lblDisagree->setText(QStringLiteral("64x64 disagree: %1").arg(marks_.disagreeingCount()));
-    lblHidden->setText(QStringLiteral("Hidden water: %1").arg(marks_.hiddenCount()));
+    setField(lblDisagree, QStringLiteral("64x64 disagree: %1").arg(marks_.disagreeingCount()));
+    setField(lblHidden, QStringLiteral("Hidden water: %1").arg(marks_.hiddenCount()));
 }
 
 } // namespace kelvarin

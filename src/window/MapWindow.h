@@ -13,15 +13,18 @@
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QRegion>
 #include <QScrollArea>
 #include <QSlider>
 #include <QToolBar>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kelvarin {
 
 class MapCanvas;
+class LevelPanel;
 
 /// The map window, "Kelvarin Map": one grid of the map shown large, painted with the mouse.
 ///
@@ -39,13 +42,21 @@ class MapCanvas;
 ///             host's decimal separator), or "Depth (none)" for a dry cell
 ///   world     "X left to right, Y bottom to top"     e.g. "X -2048 to -2016, Y 2016 to 2048"
 ///
+/// Go to (Ctrl+G) takes a cell "x; y" or a world position "X, Y" of the chosen game, centres
+/// the view on its cell and frames it.
+///
+/// A fifth field says what a click does now: "Pick a level", "Brush 3: level 08, 7.5",
+/// "Fill: level 08, 7.5", "Rectangle: level 08, 7.5" or "Erase". The level panel beside the grid
+/// shows the levels as the main window's list does, the paint level framed; a click on a row or
+/// the keys 1 to 9 choose levels 01 to 09.
+///
 /// Tools: Pick (P) selects the cell's level in the main window; Brush (B) paints a square of
 /// 1, 2, 3, 5 or 8 cells along the pointer's path; Fill (F) paints the region alike to the
 /// clicked cell; Rectangle (R) paints the rectangle dragged out. They paint the code of the
-/// level the main window has selected (nothing when none is), or dry land (128) while Erase (E)
-/// is on. "Paint both grids", on the 128x128 grid, also paints the 64x64 cell under each
-/// painted cell. One stroke, fill or rectangle is one undo step, "Paint", "Fill", "Rectangle"
-/// or "Erase", recorded in the host's history. A stroke repaints only the cells it changed.
+/// host's paint level (nothing when there is none), or dry land (128) while Erase (E) is on.
+/// "Paint both grids", on the 128x128 grid, also paints the 64x64 cell under each painted cell. One
+/// stroke, fill or rectangle is one undo step, "Paint", "Fill", "Rectangle" or "Erase", recorded in
+/// the host's history. A stroke repaints only the cells it changed.
 ///
 /// Select (S) drags out a rectangle of cells; dragging inside it moves its cells ("Move").
 /// Ctrl+C copies the selected codes to the clipboard (with a PNG of them in the map colours),
@@ -81,6 +92,11 @@ public:
     void finishStroke() { endDrag(); }
     /// The title ends with " *" while the map has unsaved changes.
     void setUnsaved(bool unsaved);
+    /// Shows the host's paint level, which changed, in the level panel and the status bar.
+    void showPaintLevel();
+    /// Moves the window beside `main` on its screen: to its right where the screen has room,
+    /// else where it covers the least of it; the window is made to fit the screen.
+    void placeBeside(const QWidget& main);
 
     MapGrid grid() const { return grid_; }
     /// Shows a grid, fitted to the window.
@@ -101,6 +117,11 @@ public:
     /// The widget the grid is drawn on, and the centre of a cell in its coordinates.
     QWidget* canvas() const;
     QPoint cellCentre(QPoint cell) const;
+    /// Asks for a cell "x; y" or a world position "X, Y" of the chosen game, centres the view
+    /// on that cell and marks it (Ctrl+G).
+    void goTo();
+    /// The cell the last go to marked, or (-1, -1).
+    QPoint markedCell() const { return marked_; }
     /// The scroll area around the canvas.
     QScrollArea* scrollArea() const { return scroll_; }
 
@@ -122,18 +143,23 @@ public:
     QAction* actErase;
     QComboBox* cbxBrushSize;
     QAction* actBothGrids;
+    QAction* actGoTo;
     QAction* actZoomIn;
     QAction* actZoomOut;
     QAction* actFit;
     QAction* actBackground;
     QAction* actNoBackground;
     QSlider* sldOpacity;
+    /// The level panel, in a dock at the window's side.
+    LevelPanel* levelPanel;
 
     // Status bar fields.
     QLabel* lblPos;
     QLabel* lblLevel;
     QLabel* lblDepth;
     QLabel* lblWorld;
+    /// What a click does now.
+    QLabel* lblTool;
     QLabel* lblDisagree;
     QLabel* lblHidden;
 
@@ -150,28 +176,64 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // One file dropped on the window: a picture becomes the background, any other file opens
+    // as in the main window.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     friend class MapCanvas;
 
     void buildToolbar();
     void buildStatusBar();
+    void buildLevelPanel();
+    /// Says in the status bar what a click does now.
+    void showTool();
     void updateTitle();
+    /// Brings the shown grid's picture up to the map, redrawing and repainting only the cells
+    /// whose codes changed.
     void updatePicture();
+    /// The codes of the shown grid in the map.
+    const std::uint8_t* gridCodes() const;
+    /// Redraws the cells of `cells` in the pictures from the map and repaints them.
+    void redrawCells(const QRect& cells);
+    /// The water layer's pixels of `cells` from the grid's picture: dry cells transparent.
+    void updateWater(const QRect& cells);
+    /// Marks cells for drawing again into the zoomed picture and repaints them.
+    void invalidate(const QRect& cells);
+    /// Marks the whole zoomed picture for drawing again (zoom, background or opacity changed).
+    void invalidateAll();
+    /// Sets a status bar field's text when it differs; widens the depth field for a height
+    /// longer than any before.
+    void setField(QLabel* label, const QString& text);
+    /// Draws cells as the canvas shows them: background, water layer at its opacity, lines.
+    void drawCells(QPainter& painter, const QRect& cells) const;
+    /// The zoomed picture, made to the canvas's size and format; false when it can't be.
+    bool ensureZoomed();
 
     /// The cell under a canvas position (possibly off the grid).
     QPoint cellAt(QPointF pos) const;
+    /// The cell shown on the device pixel under a pointer event (possibly off the grid).
+    QPoint cellUnder(const QMouseEvent* event) const;
     bool onGrid(QPoint cell) const;
     /// The canvas rectangle of a rectangle of cells.
     QRect canvasRectOf(const QRect& cells) const;
     /// Zooms to `zoom` keeping the point of the scroll area's viewport at `anchor` in place.
     void zoomAround(int zoom, QPoint anchor);
+    /// Lays the canvas out at the current zoom with grid position `atGrid` (in cells) under the
+    /// viewport point `anchor`. The grid may lie anywhere over the viewport, also partly beside
+    /// it; the area around the canvas then grows to take in both, so that the point stays
+    /// exact. Covering gives that up for a grid wider than the viewport, which then covers it;
+    /// tidy also centres a grid narrower than the viewport.
+    enum class Placing { Exact, Covering, Tidy };
+    void placeGrid(QPointF atGrid, QPointF anchor, Placing placing = Placing::Exact);
     void showCell(QPoint cell);
     /// Zooms by the wheel's notches around `anchor` (a viewport point) when Ctrl is held;
     /// false, leaving the event alone, otherwise.
     bool wheelZoom(QWheelEvent* wheel, QPoint anchor);
 
-    /// What the tools paint now, or nothing when no level is selected and Erase is off.
+    /// What the tools paint now, or nothing when there is no paint level and Erase is off.
     std::optional<PaintTarget> paintTarget() const;
     QString stepName(const QString& toolStep) const;
     /// Shows what a painting operation changed.
@@ -183,6 +245,8 @@ private:
     /// The canvas rectangle the rectangle tool outlines while dragging.
     QRect rubberBand() const;
     void loadBackground();
+    /// Reads a picture file and lays it under the water; says why when it can't.
+    void loadBackgroundFrom(const QString& path);
 
     // Selection and clipboard.
     void buildSelectActions(QToolBar* bar);
@@ -215,16 +279,41 @@ private:
     MapEditHost& host_;
     Prompts& prompts_;
     QScrollArea* scroll_;
+    QWidget* stage_; ///< the scroll area's widget: the canvas and the room around it
     MapCanvas* canvas_;
+    bool placing_ = false; ///< a layout in progress (its scroll bars resize the viewport)
 
     MapGrid grid_ = MapGrid::High;
     int zoom_ = 1;
     bool fitted_ = false; ///< fitted once, when first shown
     int wheelDelta_ = 0;  ///< Ctrl+wheel rotation not yet a zoom step
-    QImage picture_;      ///< the shown grid's picture, dry cells transparent
+    QImage picture_;      ///< the shown grid's picture (indexed, as the renderer makes it)
+    std::vector<std::uint8_t> drawnCodes_; ///< the grid's codes as the picture shows them
+    QImage water_; ///< the picture premultiplied, dry cells transparent: the water layer
     QImage background_;
+    /// The grid as the canvas shows it at the current zoom, with its lines, so that a scroll or
+    /// an expose copies pixels; `stale_` holds the cells not yet drawn into it. Opaque unless
+    /// the background has an alpha channel.
+    QImage zoomed_;
+    QRegion stale_;
     QPoint hover_{-1, -1};
     bool unsaved_ = false;
+    QPoint marked_{-1, -1}; ///< the cell the last go to marked
+    /// What the status bar's fields show now, so that a move makes only the texts that change.
+    struct ShownCell {
+        QPoint cell;
+        MapGrid grid;
+        int game;
+        bool operator==(const ShownCell&) const = default;
+    };
+    struct ShownLevel {
+        std::uint8_t code;
+        quint32 heightBits;
+        QChar separator;
+        bool operator==(const ShownLevel&) const = default;
+    };
+    std::optional<ShownCell> shownCell_;
+    std::optional<ShownLevel> shownLevel_;
 
     enum class Drag { None, Stroke, Rectangle, Select, Move };
     Drag drag_ = Drag::None;

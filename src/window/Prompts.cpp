@@ -1,6 +1,7 @@
 #include "window/Prompts.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMenu>
 
 namespace kelvarin {
@@ -16,6 +17,13 @@ QMessageBox::StandardButton Prompts::runMessageBox(QMessageBox& box) {
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     return clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
+}
+
+std::optional<QString> Prompts::runInputDialog(QInputDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.textValue();
 }
 
 void Prompts::runPopupMenu(QMenu& menu, const QPoint& screenPos) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QFileDialog;
+class QInputDialog;
 class QMenu;
 
 namespace kelvarin {
@@ -23,6 +24,8 @@ public:
     virtual std::optional<QString> runFileDialog(QFileDialog& dialog);
     /// Runs a message box: the button pressed.
     virtual QMessageBox::StandardButton runMessageBox(QMessageBox& box);
+    /// Runs a text input dialog: the text typed, or nothing when cancelled.
+    virtual std::optional<QString> runInputDialog(QInputDialog& dialog);
     /// Shows a pop-up menu at a screen point until it closes (its chosen item then acts).
     virtual void runPopupMenu(QMenu& menu, const QPoint& screenPos);
 };

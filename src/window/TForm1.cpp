@@ -6,6 +6,7 @@
 #include "files/Error.h"
 #include "images/MapImages.h"
 #include "images/MapPicture.h"
+#include "images/PictureKind.h"
 #include "ui_TForm1.h"
 #include "window/GridPicture.h"
 #include "window/LevelList.h"
@@ -18,6 +19,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -198,6 +200,13 @@ void TForm1::completeComponents() {
     ui->Img64->installEventFilter(this);
     setAcceptDrops(true);
     connect(ui->cbx, &QComboBox::activated, this, [this] { cbxChange(); });
+    // A level the user selects in the list is the one the map window paints; the program's own
+    // selections (packing, opening) block the list's signals and leave it.
+    connect(ui->cbx, &QComboBox::currentIndexChanged, this, [this](int level) {
+        if (level >= 0) {
+            setPaintLevel(level);
+        }
+    });
     connect(ui->cbx, &LevelList::enterPressed, ui->Button2, &QPushButton::click);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -458,11 +467,13 @@ QImage TForm1::heldPicture(bool highRes) const {
 }
 
 void TForm1::SetEditing(bool value) {
-    // Editing starts on a map just opened or made new: its history starts empty.
+    // Editing starts on a map just opened or made new: its history starts empty, and the map
+    // window paints the level the list selects once the map is shown.
     if (value) {
         ++mapsLoaded_;
     }
     history_.clear();
+    paintLevelFromList_ = value;
     updateEditMenu();
     ui->cbx->setEnabled(value);
     ui->edt->setEnabled(value);
@@ -662,8 +673,9 @@ void TForm1::restoreKept(const RecoveryRecord& kept) {
 }
 
 // Every change of the map ends here (opening, packing, Apply, undo, redo): the map window, when
-// built, shows the same map.
+// built, shows the same map, painting the same water as before.
 void TForm1::DrawMaps() {
+    followPaintWater();
     drawPictures();
     if (mapWindow_) {
         mapWindow_->refresh();
@@ -690,6 +702,7 @@ void TForm1::showMapWindow(std::optional<MapGrid> grid) {
         // Undo, redo and Save act while the map window is the active one as well.
         mapWindow_->addActions({ui->Undo1, ui->Redo1, ui->Save1});
         mapWindow_->setUnsaved(recovery_->unsaved());
+        mapWindow_->placeBeside(*this);
     }
     if (grid) {
         mapWindow_->setGrid(*grid);
@@ -699,8 +712,45 @@ void TForm1::showMapWindow(std::optional<MapGrid> grid) {
     mapWindow_->activateWindow();
 }
 
-int TForm1::selectedLevel() const {
-    return ui->cbx->currentIndex();
+void TForm1::setPaintLevel(int level) {
+    paintLevel_ = level;
+    paintHeight_ = level >= 0 ? map_.Levels.at(static_cast<std::size_t>(level)) : 0.0f;
+    if (mapWindow_) {
+        mapWindow_->showPaintLevel();
+    }
+}
+
+// Packing merges equal heights and renumbers the levels in order, and undo and redo bring back
+// other numberings: the water painted is found again by its height among the levels that cells
+// use. When none holds it (the level was dropped, or undo took back its height) the number
+// stays, with the height it has now.
+void TForm1::followPaintWater() {
+    if (paintLevelFromList_) {
+        paintLevelFromList_ = false;
+        setPaintLevel(ui->cbx->currentIndex());
+        return;
+    }
+    if (paintLevel_ < 0 || map_.Levels[static_cast<std::size_t>(paintLevel_)] == paintHeight_) {
+        return;
+    }
+    int level = paintLevel_;
+    for (int k = 0; k < LevelCount; ++k) {
+        if (map_.Levels[static_cast<std::size_t>(k)] == paintHeight_ &&
+            map_.IsLevelUsed(static_cast<std::uint8_t>(k))) {
+            level = k;
+            break;
+        }
+    }
+    setPaintLevel(level);
+}
+
+void TForm1::chooseLevel(int level) {
+    if (!map_.MapLoaded || level < 0 || level >= LevelCount) {
+        return;
+    }
+    selectLevel(level);
+    showHeight(level);
+    setPaintLevel(level);
 }
 
 void TForm1::pickLevel(int x, int y, MapGrid grid) {
@@ -711,8 +761,20 @@ MapHistory& TForm1::history() {
     return history_;
 }
 
-void TForm1::mapPainting() {
-    drawPictures();
+void TForm1::mapPainting(const PaintChange& change) {
+    if (!map_.MapLoaded) {
+        return;
+    }
+    for (const MapGrid grid : {MapGrid::High, MapGrid::Low}) {
+        GridPicture* view = grid == MapGrid::High ? ui->Img128 : ui->Img64;
+        const QRect cells = change.in(grid);
+        if (cells.isNull()) {
+            continue;
+        }
+        QImage picture = view->picture();
+        renderCells(map_, grid, cells, picture);
+        view->setPicture(picture, cells);
+    }
 }
 
 // Painting never packs: the selection stays where the user put it.
@@ -720,6 +782,10 @@ void TForm1::mapEdited(const QString&) {
     drawPictures();
     repaintLevelList();
     updateEditMenu();
+}
+
+void TForm1::openDroppedFile(const QString& path) {
+    openFile(path);
 }
 
 void TForm1::ShowMap1Click() {
@@ -807,6 +873,9 @@ void TForm1::Button1Click() {
             return;
         }
         map_.SetLevelHeight(level, *height);
+        if (level == paintLevel_) {
+            setPaintLevel(level); // the same water at its new height
+        }
         repaintLevelList();
         DrawMaps();
     });
@@ -903,6 +972,7 @@ void TForm1::selectByClick(const GridPicture* view, int x, int y) {
     }
     if (*code < LevelCount) {
         selectLevel(*code);
+        setPaintLevel(*code);
     }
     if (ui->cbx->currentIndex() >= 0) {
         showHeight(ui->cbx->currentIndex());
@@ -954,6 +1024,7 @@ void TForm1::ImportLowResMap2Click() {
 struct TForm1::DropWork {
     QString path;
     std::optional<MapGrid> grid; ///< the grid a picture is imported into; none: the file opens
+    bool refused = false;        ///< a picture of a kind the grids are not imported from
 };
 
 void TForm1::openFile(const QString& path) {
@@ -983,8 +1054,11 @@ std::optional<TForm1::DropWork> TForm1::dropWork(const QDropEvent* event) const 
         return std::nullopt; // one file at a time, from this computer
     }
     DropWork work{urls.constFirst().toLocalFile(), std::nullopt};
-    const bool picture =
-        QFileInfo(work.path).suffix().compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0;
+    // A picture is never opened as a water file: on a map picture a BMP is imported and any
+    // other picture refused with a message, elsewhere the drop is not taken.
+    const PictureKind kind = pictureKind(work.path);
+    const bool picture = kind != PictureKind::None;
+    work.refused = kind == PictureKind::Other;
     const QPoint at = event->position().toPoint();
     const auto over = [this, at](const QWidget* panel) {
         return panel->rect().contains(panel->mapFrom(this, at));
@@ -996,6 +1070,9 @@ std::optional<TForm1::DropWork> TForm1::dropWork(const QDropEvent* event) const 
     }
     if (work.grid && !map_.MapLoaded) {
         return std::nullopt; // no map to import into, as the import items are disabled
+    }
+    if (picture && !work.grid) {
+        return std::nullopt;
     }
     return work;
 }
@@ -1024,7 +1101,11 @@ void TForm1::dropEvent(QDropEvent* event) {
     // The work runs once the drop is over: its messages are modal, and the program the file
     // came from waits for the drop's answer meanwhile.
     QTimer::singleShot(0, this, [this, work = *work] {
-        if (work.grid) {
+        if (work.refused) {
+            showMessage(QStringLiteral("%1 is not a BMP picture: the map's grids are imported "
+                                       "from BMP pictures only.")
+                            .arg(QDir::toNativeSeparators(work.path)));
+        } else if (work.grid) {
             recordStep(importStepName(*work.grid), [this, &work] {
                 ImportImageFile(map_, *this, *work.grid, work.path, random_);
             });

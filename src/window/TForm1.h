@@ -151,12 +151,14 @@ private:
     void showMessage(const QString& text) override;
 
     // What the map window asks of the main window.
-    int selectedLevel() const override;
+    int paintLevel() const override { return paintLevel_; }
+    void chooseLevel(int level) override;
     void pickLevel(int x, int y, MapGrid grid) override;
     MapHistory& history() override;
-    void mapPainting() override;
+    void mapPainting(const PaintChange& change) override;
     void mapEdited(const QString& stepName) override;
     std::optional<QString> runFileDialog(QFileDialog& dialog, Prompts& prompts) override;
+    void openDroppedFile(const QString& path) override;
 
     void OpenWaterFile();
     bool SaveWaterFile();
@@ -181,6 +183,11 @@ private:
     void DrawMaps();
     /// The two pictures of the main window, drawn from the map.
     void drawPictures();
+    /// Makes `level` the level the map window paints, remembering its height as the water it
+    /// stands for.
+    void setPaintLevel(int level);
+    /// After a change of the map: the paint level moves to the level that holds its water now.
+    void followPaintWater();
     /// Shows the map window on `grid` (fitted), or on the grid it shows when none is given;
     /// builds it the first time.
     void showMapWindow(std::optional<MapGrid> grid);
@@ -247,6 +254,11 @@ private:
     QChar separator_;
     QRandomGenerator random_;
     bool centred_ = false;
+    /// The level the map window paints and the height it had when chosen or last followed.
+    int paintLevel_ = -1;
+    float paintHeight_ = 0.0f;
+    /// A map was opened or made new: the paint level becomes the list's once it is shown.
+    bool paintLevelFromList_ = false;
     /// Built on first use; destroyed before the members it refers to.
     std::unique_ptr<MapWindow> mapWindow_;
 };

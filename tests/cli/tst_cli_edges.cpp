@@ -29,6 +29,11 @@ Run runCli(const QStringList& args, const QString& cwd, const QByteArray& input 
            const QString& outputFile = {}) {
     QProcess p;
     p.setWorkingDirectory(cwd);
+    // Under AddressSanitizer, LeakSanitizer's check at exit crashes in a process that loaded
+    // Qt's JPEG plugin (as render does for .jpg); leaks are not what these tests look for.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
     if (!outputFile.isEmpty()) {
         p.setStandardOutputFile(outputFile);
     }

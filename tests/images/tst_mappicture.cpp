@@ -2,8 +2,22 @@
 #include "images/MapPicture.h"
 
 #include <QTest>
+#include <stdexcept>
 
 using namespace kelvarin;
+
+namespace {
+
+/// A loaded map with no water in either grid.
+WaterMap dryMap() {
+    WaterMap map;
+    map.MapLoaded = true;
+    map.HighRes.fill(NoWater);
+    map.LowRes.fill(NoWater);
+    return map;
+}
+
+} // namespace
 
 class TestMapPicture : public QObject {
     Q_OBJECT
@@ -49,10 +63,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QPoint, pixel);
         QFETCH(int, index);
-        WaterMap map;
-        map.MapLoaded = true;
-        map.HighRes.fill(NoWater);
-        map.LowRes.fill(NoWater);
+        WaterMap map = dryMap();
         (high ? map.HighRes[cell] : map.LowRes[cell]) = static_cast<std::uint8_t>(code);
         const QImage picture = high ? renderHighRes(map) : renderLowRes(map);
         QCOMPARE(picture.size(), high ? QSize(128, 128) : QSize(64, 64));
@@ -66,6 +77,54 @@ private slots:
             }
         }
         QCOMPARE(coloured, index == 15 ? 0 : 1);
+    }
+
+    // A rectangle of cells drawn into an older picture: inside it the picture is the whole
+    // render of the map as it is now, outside it stays as it was.
+    void renderCellsDrawsItsRectangleOnly_data() {
+        QTest::addColumn<MapGrid>("grid");
+        QTest::addColumn<QRect>("cells");
+        QTest::newRow("high, whole grid") << MapGrid::High << QRect(0, 0, 128, 128);
+        QTest::newRow("high, one cell top left") << MapGrid::High << QRect(0, 0, 1, 1);
+        QTest::newRow("high, one cell bottom right") << MapGrid::High << QRect(127, 127, 1, 1);
+        QTest::newRow("high, wide and flat") << MapGrid::High << QRect(3, 70, 90, 2);
+        QTest::newRow("high, over the edge") << MapGrid::High << QRect(120, -5, 20, 12);
+        QTest::newRow("high, wholly outside") << MapGrid::High << QRect(130, 0, 4, 4);
+        QTest::newRow("low, tall and narrow") << MapGrid::Low << QRect(10, 1, 3, 60);
+        QTest::newRow("low, over the edge") << MapGrid::Low << QRect(-2, 60, 9, 9);
+    }
+    void renderCellsDrawsItsRectangleOnly() {
+        QFETCH(MapGrid, grid);
+        QFETCH(QRect, cells);
+        WaterMap map = dryMap();
+        QImage picture = renderGrid(map, grid);
+        const QImage before = picture;
+        // Codes that differ between neighbours in both directions, some of them dry.
+        for (int i = 0; i < HighCells; ++i) {
+            map.HighRes[i] = static_cast<std::uint8_t>((i * 7 + i / 128) % 19);
+        }
+        for (int i = 0; i < LowCells; ++i) {
+            map.LowRes[i] = static_cast<std::uint8_t>((i * 5 + i / 64) % 17);
+        }
+        const QImage now = renderGrid(map, grid);
+        QCOMPARE(now, grid == MapGrid::High ? renderHighRes(map) : renderLowRes(map));
+        renderCells(map, grid, cells, picture);
+        QCOMPARE(picture.colorTable(), MapPalette());
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QImage& expected = cells.contains(x, y) ? now : before;
+                if (picture.pixelIndex(x, y) != expected.pixelIndex(x, y)) {
+                    QFAIL(qPrintable(QString("pixel %1, %2").arg(x).arg(y)));
+                }
+            }
+        }
+    }
+
+    void renderCellsRefusesAPictureOfAnotherSize() {
+        WaterMap map;
+        QImage low = makeMapPicture(LowSize);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 renderCells(map, MapGrid::High, QRect(0, 0, 1, 1), low));
     }
 
     void heightsPlayNoPart() {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <QQueue>
@@ -26,7 +27,9 @@ public:
     struct Shared {
         QQueue<std::optional<QString>> files;
         QQueue<QMessageBox::StandardButton> answers;
-        QStringList dialogsRun; ///< object names of the file dialogs run, in order
+        QQueue<std::optional<QString>> texts; ///< what input dialogs get typed; none: cancelled
+        QStringList inputLabels;              ///< the labels of the input dialogs run
+        QStringList dialogsRun;               ///< object names of the file dialogs run, in order
         QList<ShownBox> boxes;
         QString popupChoice; ///< caption of the pop-up item to trigger
         QPoint popupPos;
@@ -57,6 +60,11 @@ public:
         }
         return box.buttons().isEmpty() ? QMessageBox::NoButton
                                        : box.standardButton(box.buttons().first());
+    }
+
+    std::optional<QString> runInputDialog(QInputDialog& dialog) override {
+        s.inputLabels << dialog.labelText();
+        return s.texts.isEmpty() ? std::nullopt : s.texts.dequeue();
     }
 
     void runPopupMenu(QMenu& menu, const QPoint& screenPos) override {

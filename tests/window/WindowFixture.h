@@ -7,16 +7,19 @@
 #include "window/TForm1.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 /// The window's components and menu items, found by their object names.
@@ -135,6 +138,27 @@ struct WindowFixture {
                        const QString& name = QStringLiteral("waterpro.dat"));
 };
 
+/// Drags `urls` over the window to window position `at` and drops them there, as the window
+//// system hands a drag to the window (which passes it on to the control under the pointer that
+//// takes drops). Whether the window took the drop.
+inline bool dropOn(QWidget& form, const QList<QUrl>& urls, const QPoint& at) {
+    QMimeData data;
+    data.setUrls(urls);
+    QWindow* window = form.windowHandle();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(window, &leave);
+        return false;
+    }
+    QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    QCoreApplication::processEvents(); /// the dropped file is opened once the drop is over
+    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
 /// Presses a key combination with the focus in `widget`, as a user would.
 inline void pressIn(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     widget->setFocus();
@@ -171,6 +195,37 @@ inline WaterFileBuilder sampleWaterFile() {
     std::fill_n(f.low.begin(), 10, 0);
     f.low[4095] = 2;
     return f;
+}
+
+/// A water file in which every cell is water and no two neighbouring cells (sideways, up, down
+/// or diagonal) share a level: level (x + 3y) mod 15 at picture pixel (x, y) of both grids, each
+/// level at a height of its own (1 to 15).
+inline WaterFileBuilder patternWaterFile() {
+    WaterFileBuilder f;
+    for (int i = 0; i < 15; ++i) {
+        f.heights[std::size_t(i)] = 1.0f + float(i);
+    }
+    for (int x = 0; x < 128; ++x) {
+        for (int y = 0; y < 128; ++y) {
+            f.high[std::size_t(kelvarin::highCellOf(x, y))] = std::uint8_t((x + 3 * y) % 15);
+        }
+    }
+    for (int x = 0; x < 64; ++x) {
+        for (int y = 0; y < 64; ++y) {
+            f.low[std::size_t(kelvarin::lowCellOf(x, y))] = std::uint8_t((x + 3 * y) % 15);
+        }
+    }
+    return f;
+}
+
+/// The level drawn in `colour`, or -1 for a colour of no level.
+inline int levelOfColour(QRgb colour) {
+    for (int code = 0; code < kelvarin::LevelCount; ++code) {
+        if (kelvarin::LevelColors(code).rgb() == colour) {
+            return code;
+        }
+    }
+    return -1;
 }
 
 inline QString WindowFixture::openSample(const QTemporaryDir& dir, const QString& name) {

@@ -2,6 +2,7 @@
 // pictures dropped on it, its icon, tooltips that leave the read-out visible, and clicks after
 // a file dialog.
 #include "WindowFixture.h"
+#include "document/MapHistory.h"
 #include "document/NoWindow.h"
 #include "document/WaterFile.h"
 #include "images/BmpWriter.h"
@@ -10,6 +11,7 @@
 #include "window/Prompts.h"
 
 #include <QAbstractItemView>
+#include <QBuffer>
 #include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -28,27 +30,6 @@ using namespace kelvarin;
 Q_DECLARE_METATYPE(QByteArrayList)
 
 namespace {
-
-// Drags `urls` over the window to window position `at` and drops them there, as the window
-// system hands a drag to the window (which passes it on to the control under the pointer that
-// takes drops). Whether the window took the drop.
-bool dropOn(QWidget& form, const QList<QUrl>& urls, const QPoint& at) {
-    QMimeData data;
-    data.setUrls(urls);
-    QWindow* window = form.windowHandle();
-    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &enter);
-    if (!enter.isAccepted()) {
-        QDragLeaveEvent leave;
-        QApplication::sendEvent(window, &leave);
-        return false;
-    }
-    QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &drop);
-    QCoreApplication::processEvents(); // the dropped file is opened once the drop is over
-    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
-}
 
 // The window position of `widget`'s point `pos`.
 QPoint inWindow(const QWidget* widget, const QPoint& pos) {
@@ -301,6 +282,57 @@ private slots:
                         inWindow(w.ui.Img128, QPoint(64, 64))));
         QVERIFY(!w.map.MapLoaded);
         QVERIFY(w.prompts.boxes.isEmpty() && w.prompts.dialogsRun.isEmpty());
+    }
+
+    // A picture, known by its name or its first bytes, is never opened as a water file: dropped
+    // elsewhere the window doesn't take it, dropped on a map picture only a BMP is imported and
+    // any other picture is refused with a message. Nothing changes the map.
+    void droppedPictureNeverOpensAsWaterFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("taken");
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(8, 8, QImage::Format_RGB32).save(&buffer, "PNG");
+        const QByteArray gif = QByteArray("GIF89a") + QByteArray(20, '\1');
+        const QByteArray jpeg = QByteArray("\xff\xd8\xff\xe0") + QByteArray(20, '\0');
+        QTest::newRow("PNG on the 128x128 picture") << "lake.png" << png << "Img128" << true;
+        QTest::newRow("PNG on the 64x64 picture") << "lake.png" << png << "Img64" << true;
+        QTest::newRow("PNG named as a water file") << "waterpro.dat" << png << "Img128" << true;
+        QTest::newRow("PNG on the Open button") << "lake.png" << png << "Button2" << false;
+        QTest::newRow("JPEG on the level list") << "lake.jpg" << jpeg << "cbx" << false;
+        QTest::newRow("GIF, no extension, on the Save button")
+            << "lake" << gif << "Button3" << false;
+        QTest::newRow("BMP on the Open button")
+            << "lake.bmp" << QByteArray("BM") << "Button2" << false;
+    }
+    void droppedPictureNeverOpensAsWaterFile() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, where);
+        QFETCH(bool, taken);
+        WindowFixture w;
+        const QString file = w.openSample(dir);
+        const MapState before = MapState::of(w.map);
+        QDir().mkpath(dir.filePath("pictures"));
+        const QString picture = dir.filePath("pictures/" + name);
+        WaterFileBuilder::writeBytes(picture, bytes);
+        auto* target = w.form->findChild<QWidget*>(where);
+        QCOMPARE(dropOn(*w.form, {QUrl::fromLocalFile(picture)},
+                        inWindow(target, target->rect().center())),
+                 taken);
+        QVERIFY(before.sameAs(w.map));
+        QCOMPARE(w.map.FileName, file);
+        QVERIFY(!w.ui.Undo1->isEnabled());
+        QCOMPARE(w.prompts.boxes.size(), taken ? 1 : 0);
+        if (taken) {
+            QCOMPARE(w.prompts.boxes[0].text,
+                     QDir::toNativeSeparators(picture) +
+                         " is not a BMP picture: the map's grids are imported from BMP pictures "
+                         "only.");
+        }
     }
 
     // A picture dropped on a map picture, or on its panel's edge, replaces that grid as the

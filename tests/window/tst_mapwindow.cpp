@@ -2,14 +2,17 @@
 // that stands in for the main window.
 #include "FakePrompts.h"
 #include "MapCanvasDriver.h"
+#include "WindowFixture.h"
 #include "support/WaterFileBuilder.h"
 #include "window/MapWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QImageWriter>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,14 +32,17 @@ public:
     QChar separator = QLatin1Char('.');
     QList<std::tuple<int, int, MapGrid>> picks;
     QStringList edited;
+    QStringList dropped;
     int paintings = 0;
     MapHistory steps;
 
-    int selectedLevel() const override { return selected; }
+    int paintLevel() const override { return selected; }
+    void chooseLevel(int level) override { selected = level; }
     void pickLevel(int x, int y, MapGrid grid) override { picks.append({x, y, grid}); }
     MapHistory& history() override { return steps; }
-    void mapPainting() override { ++paintings; }
+    void mapPainting(const PaintChange&) override { ++paintings; }
     void mapEdited(const QString& stepName) override { edited << stepName; }
+    void openDroppedFile(const QString& path) override { dropped << path; }
     QChar decimalSeparator() const override { return separator; }
 };
 
@@ -401,6 +407,161 @@ private slots:
         QCOMPARE(f.window->zoom(), 2);
     }
 
+    // While the grid is narrower than the viewport it is centred; Ctrl+wheel still keeps the
+    // cell under the pointer where it is, as the status bar then shows.
+    void ctrlWheelKeepsTheCellOverANarrowGrid_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QPoint>("cell");
+        QTest::addColumn<int>("to");
+        QTest::newRow("4x to 6x") << 4 << 1 << QPoint(30, 40) << 6;
+        QTest::newRow("1x to 2x, far corner") << 1 << 1 << QPoint(120, 5) << 2;
+        QTest::newRow("2x to 3x") << 2 << 1 << QPoint(3, 100) << 3;
+        QTest::newRow("3x to 1x") << 3 << -2 << QPoint(90, 90) << 1;
+    }
+    void ctrlWheelKeepsTheCellOverANarrowGrid() {
+        QFETCH(int, from);
+        QFETCH(int, steps);
+        QFETCH(QPoint, cell);
+        QFETCH(int, to);
+        MapFixture f;
+        f.window->setZoom(from);
+        QWidget* viewport = f.window->scrollArea()->viewport();
+        QVERIFY(f.canvas.widget()->width() < viewport->width());
+        const QPoint atViewport = f.canvas.widget()->mapTo(viewport, f.window->cellCentre(cell));
+        QVERIFY(viewport->rect().contains(atViewport));
+
+        QVERIFY(f.wheel(f.canvas.widget(), f.window->cellCentre(cell), steps, Qt::ControlModifier));
+        QCOMPARE(f.window->zoom(), to);
+        pointerTo(f.canvas.widget(), f.canvas.widget()->mapFrom(viewport, atViewport));
+        QCOMPARE(f.window->lblPos->text(), QStringLiteral("%1; %2").arg(cell.x()).arg(cell.y()));
+        // Fitting centres the grid again.
+        f.window->fitToWindow();
+        const QPoint centre =
+            f.canvas.widget()->mapTo(viewport, f.canvas.widget()->rect().center());
+        QVERIFY(std::abs(centre.x() - viewport->rect().center().x()) <= 1);
+    }
+
+    // The map window opens beside the main window: to its right where the screen has room, else
+    // where it covers the least of it, and always within the screen.
+    void opensBesideTheMainWindow_data() {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QSize>("size");
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QTest::newRow("room on the right")
+            << QRect(screen.topLeft() + QPoint(10, 20), QSize(250, 200)) << QSize(400, 300);
+        QTest::newRow("room on the left only")
+            << QRect(screen.topRight() + QPoint(-260, 50), QSize(250, 200)) << QSize(400, 300);
+        QTest::newRow("room below only")
+            << QRect(screen.topLeft() + QPoint(screen.width() / 2 - 200, 0), QSize(400, 150))
+            << QSize(screen.width() - 100, 300);
+        QTest::newRow("no room") << QRect(screen.topLeft() + QPoint(10, 10), QSize(250, 200))
+                                 << QSize(screen.width() - 20, screen.height());
+        QTest::newRow("larger than the screen")
+            << QRect(screen.topLeft() + QPoint(10, 10), QSize(250, 200)) << screen.size() * 2;
+    }
+    void opensBesideTheMainWindow() {
+        QFETCH(QRect, main);
+        QFETCH(QSize, size);
+        QWidget mainWindow;
+        mainWindow.setGeometry(main);
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        MapFixture f;
+        f.window->resize(size);
+        f.window->placeBeside(mainWindow);
+        const QRect placed = f.window->frameGeometry();
+        const QRect screen = mainWindow.screen()->availableGeometry();
+        QVERIFY(screen.contains(placed));
+        const QRect mainFrame = mainWindow.frameGeometry();
+        const auto covered = [&mainFrame](const QRect& r) {
+            const QRect common = r & mainFrame;
+            return common.isEmpty() ? 0 : common.width() * common.height();
+        };
+        // No place on the screen covers less of the main window.
+        int least = covered(placed);
+        for (int y = screen.top(); y + placed.height() <= screen.bottom() + 1; ++y) {
+            for (int x = screen.left(); x + placed.width() <= screen.right() + 1; ++x) {
+                least = std::min(least, covered(QRect(QPoint(x, y), placed.size())));
+            }
+        }
+        QCOMPARE(covered(placed), least);
+        if (QTest::currentDataTag() == QByteArray("room on the right")) {
+            QCOMPARE(placed.left(), mainFrame.right() + 1);
+            QCOMPARE(placed.top(), mainFrame.top());
+        }
+    }
+
+    // Go to (Ctrl+G) takes a cell or a world position of the chosen game, centres the view on
+    // its cell, frames it and reads it out; anything else is refused with a message.
+    void goTo_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("game");
+        QTest::addColumn<QPoint>("cell");
+        QTest::addColumn<QString>("message");
+        const QPoint none(-1, -1);
+        QTest::newRow("cell") << "30; 40" << 0 << QPoint(30, 40) << "";
+        QTest::newRow("cell with spaces") << " 127 ;0 " << 0 << QPoint(127, 0) << "";
+        QTest::newRow("world, top-left corner") << "-2048, 2047" << 0 << QPoint(0, 0) << "";
+        QTest::newRow("world, the centre") << "0, 0" << 0 << QPoint(64, 63) << "";
+        QTest::newRow("world with decimals") << "100.5, -100.25" << 0 << QPoint(67, 67) << "";
+        QTest::newRow("world of Vice City") << "-2448, 2047" << 1 << QPoint(0, 0) << "";
+        QTest::newRow("world of Vice City, right edge")
+            << "1647, -2048" << 1 << QPoint(127, 127) << "";
+        QTest::newRow("cell off the map")
+            << "128; 0" << 0 << none << "128; 0 lies outside the map.";
+        QTest::newRow("world off the map")
+            << "3000, 0" << 0 << none << "3000, 0 lies outside the map.";
+        QTest::newRow("Vice City position off GTA3's world")
+            << "-2448, 0" << 0 << none << "-2448, 0 lies outside the map.";
+        QTest::newRow("no position")
+            << "lake" << 0 << none << "Type a cell as \"x; y\" or a world position as \"X, Y\".";
+    }
+    void goTo() {
+        QFETCH(QString, typed);
+        QFETCH(int, game);
+        QFETCH(QPoint, cell);
+        QFETCH(QString, message);
+        MapFixture f;
+        f.window->cbxGame->setCurrentIndex(game);
+        f.window->setZoom(16);
+        f.shared.texts.enqueue(typed);
+        QTest::keyClick(f.window.get(), Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(f.shared.inputLabels.size(), 1);
+        QVERIFY(f.shared.inputLabels[0].contains(f.window->cbxGame->currentText()));
+        QCOMPARE(f.window->markedCell(), cell);
+        if (!message.isEmpty()) {
+            QCOMPARE(f.shared.boxes.size(), 1);
+            QCOMPARE(f.shared.boxes[0].text, message);
+            return;
+        }
+        QVERIFY(f.shared.boxes.isEmpty());
+        QCOMPARE(f.window->lblPos->text(), QStringLiteral("%1; %2").arg(cell.x()).arg(cell.y()));
+        // Centred as far as the grid's edges let it be, and framed in red.
+        QWidget* viewport = f.window->scrollArea()->viewport();
+        const QPoint shown = f.canvas.widget()->mapTo(viewport, f.window->cellCentre(cell));
+        QVERIFY(viewport->rect().contains(shown));
+        if (cell == QPoint(30, 40) || cell == QPoint(64, 63)) {
+            QVERIFY((shown - viewport->rect().center()).manhattanLength() <= 16);
+        }
+        const QRect around(f.window->cellCentre(cell) - QPoint(10, 10), QSize(20, 20));
+        const QImage mark = f.canvas.widget()->grab(around).toImage();
+        bool red = false;
+        for (int y = 0; y < mark.height(); ++y) {
+            for (int x = 0; x < mark.width(); ++x) {
+                red = red || mark.pixel(x, y) == qRgb(255, 0, 0);
+            }
+        }
+        QVERIFY(red);
+    }
+
+    void goToCancelledChangesNothing() {
+        MapFixture f;
+        f.window->actGoTo->trigger(); // no text queued: the dialog is cancelled
+        QCOMPARE(f.window->markedCell(), QPoint(-1, -1));
+        QVERIFY(f.shared.boxes.isEmpty());
+    }
+
     void cellLinesFromEightTimes() {
         MapFixture f;
         f.window->setZoom(4);
@@ -455,6 +616,102 @@ private slots:
         // Off the grid the fields are empty.
         f.canvas.send(QEvent::MouseMove, QPoint(-3, -3), Qt::NoButton, Qt::NoButton);
         QVERIFY(f.window->lblPos->text().isEmpty() && f.window->lblWorld->text().isEmpty());
+    }
+
+    // The fields keep their size whatever they show, so that a new text repaints its field and
+    // never lays out the bar; only a height longer than the field has room for widens it.
+    void statusFieldsKeepTheirPlace() {
+        MapFixture f;
+        f.window->cbxGame->setCurrentIndex(1);
+        QApplication::processEvents();
+        const auto places = [&f] {
+            QList<QRect> rects;
+            for (QLabel* label :
+                 {f.window->lblPos, f.window->lblLevel, f.window->lblDepth, f.window->lblWorld}) {
+                rects << label->geometry();
+            }
+            return rects;
+        };
+        const QList<QRect> empty = places();
+        for (const QPoint cell : {QPoint(0, 0), QPoint(127, 127), QPoint(9, 0), QPoint(60, 64)}) {
+            f.canvas.hover(cell);
+            QApplication::processEvents();
+            QCOMPARE(places(), empty);
+            for (QLabel* label : {f.window->lblPos, f.window->lblWorld}) {
+                QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <=
+                        label->contentsRect().width());
+            }
+        }
+
+        f.map.Levels[0] = -123456.789f;
+        f.window->refresh();
+        f.canvas.hover(QPoint(1, 1));
+        QApplication::processEvents();
+        QLabel* depth = f.window->lblDepth;
+        QVERIFY(depth->text().startsWith("Depth -123456.7"));
+        QVERIFY(depth->fontMetrics().horizontalAdvance(depth->text()) <=
+                depth->contentsRect().width());
+    }
+
+    // A field draws its text: dark pixels where the text lies and none past its end.
+    void statusFieldsDrawTheirText_data() {
+        QTest::addColumn<QChar>("separator");
+        QTest::newRow("Latin text") << QChar('.');
+        QTest::newRow("a separator the font may lack") << QChar(0x066B);
+    }
+    void statusFieldsDrawTheirText() {
+        QFETCH(QChar, separator);
+        MapFixture f;
+        f.host.separator = separator;
+        f.canvas.hover(QPoint(3, 3));
+        QLabel* depth = f.window->lblDepth;
+        QCOMPARE(depth->text(), QString("Depth 2") + separator + "5");
+        const QImage shown = depth->grab().toImage();
+        const int end = depth->fontMetrics().horizontalAdvance(depth->text());
+        const QRgb background = shown.pixel(shown.width() - 1, shown.height() / 2);
+        int inked = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (qGray(shown.pixel(x, y)) < qGray(background) - 60) {
+                    QVERIFY2(x <= end + 1, qPrintable(QString("ink at %1, %2").arg(x).arg(y)));
+                    ++inked;
+                }
+            }
+        }
+        QVERIFY(inked > 20);
+    }
+
+    // The view keeps its zoomed picture between repaints: after edits, zooms, scrolls and an
+    // opacity change it shows exactly what a new window showing the same map draws.
+    void keptViewMatchesAFreshOne() {
+        MapFixture f;
+        f.window->resize(700, 500);
+        f.window->setZoom(16);
+        f.window->actBrush->trigger();
+        f.canvas.stroke({{20, 20}, {30, 24}});
+        f.window->scrollArea()->verticalScrollBar()->setValue(200);
+        f.window->setZoom(8);
+        f.host.selected = 2;
+        f.canvas.stroke({{40, 40}, {41, 45}});
+        highCode(f.map, 50, 50) = 1; // a change made elsewhere
+        highCode(f.map, 5, 90) = 0;
+        f.window->refresh();
+        f.window->setZoom(12);
+        f.window->canvas()->grab(); // the kept picture is drawn at this zoom, then changes
+        f.window->sldOpacity->setValue(60);
+        highCode(f.map, 6, 90) = 2;
+        f.window->refresh();
+
+        FakeHost host;
+        FakePrompts::Shared shared;
+        FakePrompts prompts{shared};
+        MapWindow fresh(f.map, host, prompts);
+        fresh.resize(f.window->size());
+        fresh.show();
+        fresh.setZoom(12);
+        fresh.sldOpacity->setValue(60);
+        QCOMPARE(fresh.canvas()->size(), f.window->canvas()->size());
+        QCOMPARE(f.window->canvas()->grab().toImage(), fresh.canvas()->grab().toImage());
     }
 
     void gameChoiceRewritesTheWorldRectangle() {

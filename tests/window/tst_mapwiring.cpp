@@ -8,7 +8,9 @@
 #include "images/MapPicture.h"
 #include "window/MapWindow.h"
 
+#include "window/LevelPanel.h"
 #include <QComboBox>
+#include <QDockWidget>
 
 using namespace kelvarin;
 
@@ -219,6 +221,159 @@ private slots:
         window.cbxBrushSize->setCurrentIndex(0);
         MapCanvasDriver{window}.click(QPoint(30, 30));
         QCOMPARE(high ? highCode(w.map, 30, 30) : lowCode(w.map, 30, 30), level);
+    }
+
+    // Row 08 at 7.5 applied and painted in the map window: after each step that packs or takes
+    // the map back or forth, the brush still paints the water at 7.5, under the number that
+    // water has now; the main list shows level 01 after a packing, as it always has.
+    void paintLevelStaysOnItsWater_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("level");
+        QTest::newRow("save") << "save"
+                              << "04";
+        QTest::newRow("export") << "export"
+                                << "04";
+        // Deriving the 64x64 grid drops level 03, which only it held.
+        QTest::newRow("generate small map") << "generate"
+                                            << "03";
+        QTest::newRow("undo") << "undo"
+                              << "08";
+        QTest::newRow("undo and redo") << "redo"
+                                       << "08";
+        QTest::newRow("save, then undo the packing") << "save undo"
+                                                     << "08";
+    }
+    void paintLevelStaysOnItsWater() {
+        QFETCH(QString, step);
+        QFETCH(QString, level);
+        WindowFixture w;
+        w.openSample(dir);
+        w.ui.cbx->setCurrentIndex(7);
+        w.ui.edt->setText("7.5");
+        QTest::mouseClick(w.ui.Button1, Qt::LeftButton);
+        MapWindow& window = openMapWindow(w);
+        window.actBrush->trigger();
+        window.cbxBrushSize->setCurrentIndex(0);
+        MapCanvasDriver canvas{window};
+        canvas.click(QPoint(40, 40));
+        QCOMPARE(highCode(w.map, 40, 40), 7);
+        QCOMPARE(window.lblTool->text(), QString("Brush 1: level 08, 7.5"));
+
+        if (step.startsWith("save")) {
+            w.prompts.answers.enqueue(QMessageBox::Yes);
+            QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(highCode(w.map, 40, 40), 3);
+        } else if (step == "export") {
+            w.prompts.files.enqueue(dir.filePath("high.bmp"));
+            w.ui.ExportHiResMAp1->trigger();
+        } else if (step == "generate") {
+            QTest::mouseClick(w.ui.Button4, Qt::LeftButton);
+        } else {
+            QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(highCode(w.map, 40, 40), NoWater);
+        }
+        if (step == "save undo") {
+            QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+        } else if (step == "redo") {
+            QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+        }
+        QCOMPARE(w.ui.cbx->currentIndex(), 0);
+
+        QCOMPARE(window.lblTool->text(), "Brush 1: level " + level + ", 7.5");
+        canvas.click(QPoint(60, 60));
+        const std::uint8_t code = highCode(w.map, 60, 60);
+        QCOMPARE(int(code), level.toInt() - 1);
+        QCOMPARE(w.map.Levels[code], 7.5f);
+    }
+
+    // The level panel shows the paint level the main window's choices make, and a choice in
+    // the panel or by key is the main list's selection too; the status bar says what a click
+    // will do.
+    void levelPanelAndListAgree_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("height");
+        QTest::newRow("click on the panel") << "panel" << 2 << "-1.25";
+        QTest::newRow("click on an unused row") << "panel" << 9 << "0.0";
+        QTest::newRow("key 2") << "key" << 1 << "4.0";
+        QTest::newRow("key 3") << "key" << 2 << "-1.25";
+        QTest::newRow("arrow key in the main list") << "list" << 1 << "4.0";
+        QTest::newRow("click on the main picture") << "picture" << 2 << "-1.25";
+        QTest::newRow("pick tool") << "pick" << 1 << "4.0";
+    }
+    void levelPanelAndListAgree() {
+        QFETCH(QString, how);
+        QFETCH(int, level);
+        QFETCH(QString, height);
+        WindowFixture w;
+        w.openSample(dir);
+        MapWindow& window = openMapWindow(w);
+        LevelPanel* panel = window.levelPanel;
+        QVERIFY(panel->isVisible());
+        QVERIFY(qobject_cast<QDockWidget*>(panel->parentWidget()));
+        window.actBrush->trigger();
+        QCOMPARE(window.lblTool->text(), QString("Brush 3: level 01, 2.5"));
+
+        if (how == "panel") {
+            QTest::mouseClick(panel, Qt::LeftButton, {}, panel->rowCentre(level));
+        } else if (how == "key") {
+            QTest::keyClick(&window, Qt::Key(Qt::Key_1 + level));
+        } else if (how == "list") {
+            activate(w.form.get());
+            pressIn(w.ui.cbx, Qt::Key_Down, Qt::NoModifier);
+        } else if (how == "picture") {
+            activate(w.form.get());
+            clickAt(w.ui.Img64, QPoint(63, 0));
+        } else {
+            window.actPick->trigger();
+            MapCanvasDriver{window}.click(QPoint(127, 0));
+            window.actBrush->trigger();
+        }
+        QCOMPARE(w.ui.cbx->currentIndex(), level);
+        QCOMPARE(w.ui.edt->text(), height);
+        QCOMPARE(window.lblTool->text(),
+                 QStringLiteral("Brush 3: level %1, %2").arg(formatLevelNumber(level + 1), height));
+        // The panel frames the paint level's row, and only that row, in the highlight colour.
+        const QImage shown = panel->grab().toImage();
+        const QRgb highlight = panel->palette().highlight().color().rgb();
+        for (int row = 0; row < LevelCount; ++row) {
+            const QPoint corner = panel->rowCentre(row) - QPoint(panel->width() / 2 - 1, 0);
+            QCOMPARE(shown.pixel(corner * shown.devicePixelRatio()) == highlight, row == level);
+        }
+        // The brush paints it.
+        window.cbxBrushSize->setCurrentIndex(0);
+        MapCanvasDriver{window}.click(QPoint(70, 70));
+        QCOMPARE(int(highCode(w.map, 70, 70)), level);
+
+        window.actErase->trigger();
+        QCOMPARE(window.lblTool->text(), QString("Erase"));
+        window.actPick->trigger();
+        QCOMPARE(window.lblTool->text(), QString("Pick a level"));
+    }
+
+    // A picture dropped on the map window becomes its background; a water file dropped there
+    // opens as in the main window.
+    void dropsOnTheMapWindow() {
+        WindowFixture w;
+        w.openSample(dir);
+        MapWindow& window = openMapWindow(w);
+        QVERIFY(!window.hasBackground());
+        const QString picture = dir.filePath("world.png");
+        QImage(16, 16, QImage::Format_RGB32).save(picture);
+        const QPoint at = window.canvas()->mapTo(&window, QPoint(5, 5));
+        QVERIFY(dropOn(window, {QUrl::fromLocalFile(picture)}, at));
+        QVERIFY(window.hasBackground());
+
+        WaterFileBuilder other;
+        other.heights[0] = 7.0f;
+        other.high[static_cast<std::size_t>(highCellOf(9, 9))] = 0;
+        QDir().mkpath(dir.filePath("dropped"));
+        const QString path = dir.filePath("dropped/waterpro.dat");
+        other.writeTo(path);
+        QVERIFY(dropOn(window, {QUrl::fromLocalFile(path)}, at));
+        QCOMPARE(w.map.FileName, QFileInfo(path).absoluteFilePath());
+        QCOMPARE(MapCanvasDriver{window}.shown(QPoint(9, 9)), levelRgb(0));
+        QVERIFY(w.prompts.boxes.isEmpty());
     }
 
     // A new lake as a new user makes it: an unused row, its height typed and applied, the lake

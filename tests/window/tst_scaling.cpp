@@ -1,52 +1,42 @@
-// The map pictures at the scale factor CTest sets (none, so 1, then QT_SCALE_FACTOR 1.2, 1.25,
-// 1.5 and 1.75): every device pixel of a painted cell reads out, and selects, that very cell.
+// The map pictures and the map window's canvas at the scale factor CTest sets (none, so 1, then
+// QT_SCALE_FACTOR 1.2, 1.25, 1.5 and 1.75): every device pixel of a painted cell reads out, and
+// selects, that very cell, also when the platform rounds a widget's own pointer position to
+// whole logical pixels (X11 does) and only the window position keeps the fraction.
+#include "MapCanvasDriver.h"
 #include "WindowFixture.h"
+#include "window/MapWindow.h"
 
 #include <QPixmap>
 
 using namespace kelvarin;
+
+// How the platform hands a widget its own pointer position.
+enum class Local { Exact, Rounded };
+Q_DECLARE_METATYPE(Local)
 
 class TestScaling : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
 
-    // Every cell is water, and no two neighbouring cells (sideways, up, down or diagonal) share a
-    // level: level (x + 3y) mod 15 at picture pixel (x, y), each level at a height of its own.
     QString patternFile() {
-        WaterFileBuilder f;
-        for (int i = 0; i < 15; ++i) {
-            f.heights[i] = 1.0f + float(i);
-        }
-        for (int x = 0; x < 128; ++x) {
-            for (int y = 0; y < 128; ++y) {
-                f.high[highCellOf(x, y)] = std::uint8_t((x + 3 * y) % 15);
-            }
-        }
-        for (int x = 0; x < 64; ++x) {
-            for (int y = 0; y < 64; ++y) {
-                f.low[lowCellOf(x, y)] = std::uint8_t((x + 3 * y) % 15);
-            }
-        }
         const QString path = dir.filePath("pattern.dat");
-        f.writeTo(path);
+        patternWaterFile().writeTo(path);
         return path;
     }
 
-    // The level painted in `colour`, or -1 for a colour of no level.
-    static int levelOfColour(QRgb colour) {
-        for (int code = 0; code < LevelCount; ++code) {
-            if (LevelColors(code).rgb() == colour) {
-                return code;
-            }
-        }
-        return -1;
+    static void addLocalRows(const char* name, bool high) {
+        QTest::newRow(qPrintable(QString::fromLatin1(name) + " exact")) << high << Local::Exact;
+        QTest::newRow(qPrintable(QString::fromLatin1(name) + " rounded")) << high << Local::Rounded;
     }
 
     // A pointer event at window position `windowPos` as the window hands it to `view`.
     static void send(QWidget* view, QEvent::Type type, const QPointF& windowPos,
-                     Qt::MouseButton button = Qt::NoButton) {
-        const QPointF local = windowPos - QPointF(view->mapTo(view->window(), QPoint(0, 0)));
+                     Qt::MouseButton button = Qt::NoButton, Local given = Local::Exact) {
+        QPointF local = windowPos - QPointF(view->mapTo(view->window(), QPoint(0, 0)));
+        if (given == Local::Rounded) {
+            local = local.toPoint();
+        }
         const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? button : Qt::NoButton;
         QMouseEvent event(type, local, windowPos, view->window()->mapToGlobal(windowPos), button,
                           held, Qt::NoModifier);
@@ -56,11 +46,13 @@ class TestScaling : public QObject {
 private slots:
     void everyPaintedCellReadsOutAsItself_data() {
         QTest::addColumn<bool>("high");
-        QTest::newRow("128x128") << true;
-        QTest::newRow("64x64") << false;
+        QTest::addColumn<Local>("given");
+        addLocalRows("128x128", true);
+        addLocalRows("64x64", false);
     }
     void everyPaintedCellReadsOutAsItself() {
         QFETCH(bool, high);
+        QFETCH(Local, given);
         WindowFixture w;
         TForm1& f = *w.form;
         // The factor as Qt keeps it (close to, not always exactly, the one asked for), and the
@@ -96,7 +88,7 @@ private slots:
                 // A pointer on device pixel (dx, dy) arrives at (dx, dy) / scale.
                 const QPointF windowPos(dx / scale, dy / scale);
                 w.ui.lblPos->clear();
-                send(view, QEvent::MouseMove, windowPos);
+                send(view, QEvent::MouseMove, windowPos, Qt::NoButton, given);
                 const QStringList xy = w.ui.lblPos->text().split(QStringLiteral("; "));
                 bool read = xy.size() == 2;
                 const int x = read ? xy[0].toInt() : -1;
@@ -121,7 +113,13 @@ private slots:
     }
 
     // A click selects the level painted under the pointer, along a row of device pixels.
+    void clickSelectsThePaintedLevel_data() {
+        QTest::addColumn<bool>("high");
+        QTest::addColumn<Local>("given");
+        addLocalRows("128x128", true);
+    }
     void clickSelectsThePaintedLevel() {
+        QFETCH(Local, given);
         WindowFixture w;
         TForm1& f = *w.form;
         w.openFile(patternFile());
@@ -136,12 +134,77 @@ private slots:
                 continue;
             }
             const QPointF windowPos(dx / scale, dy / scale);
-            send(w.ui.Img128, QEvent::MouseButtonPress, windowPos, Qt::LeftButton);
-            send(w.ui.Img128, QEvent::MouseButtonRelease, windowPos, Qt::LeftButton);
+            send(w.ui.Img128, QEvent::MouseButtonPress, windowPos, Qt::LeftButton, given);
+            send(w.ui.Img128, QEvent::MouseButtonRelease, windowPos, Qt::LeftButton, given);
             QCOMPARE(w.ui.cbx->currentIndex(), level);
             ++clicks;
         }
         QVERIFY(clicks >= 128);
+    }
+
+    // The map window's canvas at zoom 4 (no cell lines): along a row and a column of device
+    // pixels, each pixel that shows a cell reads out that cell in the status bar, and a click
+    // with the pick tool selects its level.
+    void canvasCellsActAsPainted_data() {
+        QTest::addColumn<bool>("high");
+        QTest::addColumn<Local>("given");
+        addLocalRows("128x128", true);
+    }
+    void canvasCellsActAsPainted() {
+        QFETCH(Local, given);
+        WindowFixture w;
+        w.openFile(patternFile());
+        QTest::keyClick(w.form.get(), Qt::Key_M, Qt::ControlModifier);
+        MapWindow* window = w.form->findChild<MapWindow*>();
+        QVERIFY(window);
+        // It opened within the screen, as large as the screen lets it be.
+        QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
+        window->setZoom(4);
+        QWidget* canvas = window->canvas();
+        const double scale = window->devicePixelRatioF();
+        const QImage painted = window->grab().toImage();
+        const QRect area(canvas->mapTo(window, QPoint(0, 0)), canvas->size());
+        const QRect shown = area & window->scrollArea()->viewport()->geometry().translated(
+                                       window->scrollArea()->mapTo(window, QPoint(0, 0)));
+        const auto check = [&](int dx, int dy) {
+            const int level = levelOfColour(painted.pixel(dx, dy));
+            if (level < 0) {
+                return 0;
+            }
+            const QPointF windowPos(dx / scale, dy / scale);
+            // The pointer leaves first, which empties the read-out: the move must fill it.
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(canvas, &leave);
+            send(canvas, QEvent::MouseMove, windowPos, Qt::NoButton, given);
+            const QStringList xy = window->lblPos->text().split(QStringLiteral("; "));
+            const bool read = xy.size() == 2;
+            const int x = read ? xy[0].toInt() : -1;
+            const int y = read ? xy[1].toInt() : -1;
+            if (!read || (x + 3 * y) % 15 != level) {
+                qWarning("device pixel %d, %d shows level %d, reads \"%s\"", dx, dy, level,
+                         qPrintable(window->lblPos->text()));
+                return -1;
+            }
+            send(canvas, QEvent::MouseButtonPress, windowPos, Qt::LeftButton, given);
+            send(canvas, QEvent::MouseButtonRelease, windowPos, Qt::LeftButton, given);
+            return w.ui.cbx->currentIndex() == level ? 1 : -1;
+        };
+        int right = 0;
+        int wrong = 0;
+        const int rowY = int((shown.top() + 41.5 * 4) * scale);
+        for (int dx = int(shown.left() * scale); dx < int((shown.right() + 1) * scale); ++dx) {
+            const int result = check(dx, rowY);
+            right += result > 0;
+            wrong += result < 0;
+        }
+        const int columnX = int((shown.left() + 30.5 * 4) * scale);
+        for (int dy = int(shown.top() * scale); dy < int((shown.bottom() + 1) * scale); ++dy) {
+            const int result = check(columnX, dy);
+            right += result > 0;
+            wrong += result < 0;
+        }
+        QCOMPARE(wrong, 0);
+        QVERIFY(right > 100);
     }
 };
 
