@@ -518,38 +518,47 @@ void BM_StrokeStepInEditor(benchmark::State& state) {
 }
 BENCHMARK(BM_StrokeStepInEditor)->Unit(benchmark::kMicrosecond);
 
-// A 40x40 selection dragged one cell and released: the mouse events to the repainted view, the
-// move recorded as a step (goal: under 2 ms). The selection holds a lake on both grids and goes
-// back and forth along a row. Arg: the zoom (4 fits the grid in the window the map window opens
-// with; at 16 the selection covers 640 by 640 pixels).
+// A 40x40 selection dragged one cell and released: the pointer events to the repainted view,
+// the move recorded as a step (goal: under 2 ms). The selection holds a lake on both grids and
+// goes back and forth along a row of the cells in view. Args: the window's size and the zoom
+// (at 16 the selection covers 640 by 640 pixels).
 void BM_MoveSelectionOneCell(benchmark::State& state) {
-    Fixture f;
-    f.window->setZoom(static_cast<int>(state.range(0)));
-    for (int x = 20; x < 60; ++x) {
-        for (int y = 20; y < 60; ++y) {
-            f.map.cell(MapGrid::High, x, y) = static_cast<std::uint8_t>((x + y) % 2);
-            f.map.cell(MapGrid::Low, x / 2, y / 2) = 0;
+    const int zoom = static_cast<int>(state.range(2));
+    MapScene m(QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))), zoom);
+    const QRect view = visibleCells(m.scene, zoom);
+    const QRect start(view.topLeft(), QSize(40, 40));
+    for (int x = start.left(); x <= start.right(); ++x) {
+        for (int y = start.top(); y <= start.bottom(); ++y) {
+            m.map.cell(MapGrid::High, x, y) = static_cast<std::uint8_t>((x + y) % 2);
+            m.map.cell(MapGrid::Low, x / 2, y / 2) = 0;
         }
     }
-    f.window->refresh();
-    f.window->actSelect->trigger();
-    f.window->setSelection(QRect(20, 20, 40, 40));
+    m.window->refresh();
+    m.window->actSelect->trigger();
+    m.window->setSelection(start);
     QApplication::processEvents();
-    f.counter.pixels = 0;
+    Pointer& p = pointer();
+    const long long pixelsBefore = m.scene.counter.pixels;
     int step = 1;
     for (auto _ : state) {
-        const QPoint from = f.window->selection().topLeft() + QPoint(20, 20);
+        const QPoint from = m.window->selection().center();
         const QPoint to = from + QPoint(step, 0);
-        send(*f.window, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        send(*f.window, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-        send(*f.window, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-        QApplication::processEvents(); // the repaints the move asked for
-        const int left = f.window->selection().left();
-        step = left >= 80 ? -1 : left <= 10 ? 1 : step;
+        const long long paints = m.scene.counter.events;
+        p.press(m.scene, from);
+        p.move(m.scene, to);
+        p.release(m.scene, to);
+        p.settle(m.scene, paints);
+        const QRect now = m.window->selection();
+        step = now.right() >= view.right() ? -1 : now.left() <= view.left() ? 1 : step;
     }
-    state.counters["px_per_step"] =
-        static_cast<double>(f.counter.pixels) / static_cast<double>(state.iterations());
+    state.counters["px_per_step"] = static_cast<double>(m.scene.counter.pixels - pixelsBefore) /
+                                    static_cast<double>(state.iterations());
+    state.counters["steps"] = static_cast<double>(m.host.steps.stepCount());
 }
-BENCHMARK(BM_MoveSelectionOneCell)->ArgName("zoom")->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveSelectionOneCell)
+    ->ArgNames({"w", "h", "zoom"})
+    ->Args({800, 640, 4})
+    ->Args({1400, 1200, 16})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
