@@ -864,6 +864,7 @@ private slots:
         f.window->actBothGrids->setChecked(both);
         QTest::keyClick(f.window.get(), Qt::Key_S);
         QVERIFY(f.window->actSelect->isChecked());
+        QCOMPARE(f.window->lblTool->text(), QString("Select cells; drag inside to move them"));
         QVERIFY(!f.window->actCopy->isEnabled());
         f.canvas.press(QPoint(5, 4));
         f.canvas.dragTo(QPoint(3, 2));
