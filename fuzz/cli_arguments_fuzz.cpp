@@ -44,6 +44,11 @@ bool namesOption(const QString& word, const kelvarin::OptionSpec& o) {
            (o.shortName && word == QStringLiteral("-%1").arg(QLatin1Char(o.shortName)));
 }
 
+// The index of the last word of an option's value: its value may take several words.
+qsizetype lastValueWord(const kelvarin::CliValue& v) {
+    return v.index + specOf(v).valueWords - 1;
+}
+
 // Returns the index of the option's own word.
 qsizetype checkOption(const QStringList& words, const kelvarin::CliValue& v) {
     if (v.index < 0 || v.index >= words.size()) {
@@ -57,10 +62,12 @@ qsizetype checkOption(const QStringList& words, const kelvarin::CliValue& v) {
         }
         return v.index;
     }
-    if (word == v.name + QLatin1Char('=') + v.text) {
+    if (o.valueWords == 1 && word == v.name + QLatin1Char('=') + v.text) {
         return v.index;
     }
-    if (word != v.text || v.index == 0 || !namesOption(words[v.index - 1], o)) {
+    if (lastValueWord(v) >= words.size() ||
+        words.mid(v.index, o.valueWords).join(QLatin1Char(' ')) != v.text || v.index == 0 ||
+        !namesOption(words[v.index - 1], o)) {
         fail("an option value is not the word given after its option");
     }
     return v.index - 1;
@@ -88,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The words taken by options, their values and the first "--".
     std::vector<bool> taken(static_cast<std::size_t>(words.size()), false);
     for (const kelvarin::CliValue& o : line->options) {
-        for (qsizetype i = checkOption(words, o); i <= o.index; ++i) {
+        for (qsizetype i = checkOption(words, o); i <= lastValueWord(o); ++i) {
             taken[static_cast<std::size_t>(i)] = true;
         }
     }

@@ -1,7 +1,8 @@
 # Sourced by the screenshot scripts: the editor in a virtual X display (Xvfb) with the demo map.
 #   start_display WxH   a display of that size, a work folder ($work) with the demo map in
 #                       $work/waterpro.dat; both go away when the script ends
-#   start_editor        the editor on that map; sets $main (its window), $X $Y $WIDTH $HEIGHT
+#   start_editor [FILE] the editor on that map (or on FILE: a water file or a game's folder, in
+#                       $work or by its full path); sets $main (its window), $X $Y $WIDTH $HEIGHT
 #                       (its geometry) and $menu (the menu bar's height above the client area)
 editor="$PWD/build/src/kelvarin"
 [ -x "$editor" ] || { echo "build the editor first (./test or cmake --build --preset default)"; exit 1; }
@@ -19,7 +20,7 @@ start_display() {
 }
 
 start_editor() {
-    (cd "$work" && XDG_RUNTIME_DIR="$work" XDG_DATA_HOME="$work/data" exec "$editor" waterpro.dat) \
+    (cd "$work" && XDG_RUNTIME_DIR="$work" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" exec "$editor" "${1:-waterpro.dat}") \
         >/dev/null 2>&1 &
     editor_pid=$!
     main=$(xdotool search --sync --name '^Kelvarin 1.0$' | head -n1)

@@ -11,6 +11,7 @@
 #include "document/WaterFile.h"
 #include "files/Error.h"
 #include "files/SafeSave.h"
+#include "games/GameFolder.h"
 #include "images/BmpReader.h"
 #include "images/BmpWriter.h"
 #include "images/MapImages.h"
@@ -18,6 +19,7 @@
 #include "images/PngPicture.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -154,6 +156,16 @@ void printInfo(const WaterMap& map, bool json, QTextStream& out) {
                    .arg(keptHigh)
                    .arg(keptLow);
     }
+}
+
+/// The message for a game folder that isn't there.
+QString gameFolderMissing(const QString& word) {
+    return QStringLiteral("The folder \"%1\" does not exist").arg(QDir::toNativeSeparators(word));
+}
+
+/// Where the games' radar map lies in their world.
+WorldPlace radarPlace() {
+    return {RadarWorld::West, RadarWorld::North, RadarWorld::East, RadarWorld::South};
 }
 
 /// The file of a picture in `format` ("png", "jpg", ...), in memory.
@@ -349,6 +361,10 @@ CliExit Session::render() {
             buffer.setData(bytes);
             buffer.open(QIODevice::ReadOnly);
             QImageReader reader(&buffer);
+            // No more pixels than the picture drawn has (a cell and its line each).
+            const int side = gridSize(grid()) * (style.scale + 1);
+            limitBackgroundPicture(reader, QSize(side, side),
+                                   isStream(word) ? standardInput : absolute(word));
             const QImage picture = reader.read();
             if (picture.isNull()) {
                 throw Error::cannotOpen(isStream(word) ? standardInput : absolute(word),
@@ -357,11 +373,59 @@ CliExit Session::render() {
             return picture;
         });
     }
+    std::optional<WorldPlacement> placement;
+    if (const CliValue* place = line_.option("place")) {
+        const auto& e = place->edges;
+        placement = WorldPlacement{{e[0], e[1], e[2], e[3]}};
+    }
+    std::optional<GameFolder> folder;
+    if (const CliValue* folderOption = line_.option("game-folder")) {
+        folder.emplace(folderOption->text);
+        if (!folder->exists()) {
+            throw FileFailure{folderOption->text, Error(gameFolderMissing(folderOption->text))};
+        }
+    }
+    const GameKind found = folder ? folder->game() : GameKind::Unknown;
+    const CliValue* game = line_.option("game");
+    const Game world = game ? (game->viceCity ? Game::ViceCity : Game::Gta3)
+                            : (found == GameKind::ViceCity ? Game::ViceCity : Game::Gta3);
+    if (folder) {
+        const RadarMosaic radar = folder->readRadar(
+            world == Game::ViceCity ? GameKind::ViceCity : GameKind::Gta3, DefaultRadarTileSize);
+        for (const QString& warning : radar.warnings) {
+            err_ << "kelvarin-cli: " << warning << '\n';
+        }
+        style.background = radar.image;
+        placement = WorldPlacement{radarPlace()};
+    }
+    if (placement) {
+        placement->game = world;
+    }
     const QImage map = grid() == MapGrid::High ? renderHighRes(*map_) : renderLowRes(*map_);
     const QString out = argument("OUT");
     writeBytes(out, onFile(outputName(out), [&] {
-                   return encodePicture(styledMapPicture(map, style), renderFormat(out));
+                   return encodePicture(styledMapPicture(map, style, placement), renderFormat(out));
                }));
+    return CliOk;
+}
+
+CliExit Session::radar() {
+    const QString word = argument("FOLDER");
+    const GameFolder folder(word);
+    if (!folder.exists()) {
+        throw FileFailure{word, Error(gameFolderMissing(word))};
+    }
+    const int tile =
+        line_.option("tile") ? static_cast<int>(line_.option("tile")->whole) : DefaultRadarTileSize;
+    const RadarMosaic radar = folder.readRadar(tile);
+    for (const QString& warning : radar.warnings) {
+        err_ << "kelvarin-cli: " << warning << '\n';
+    }
+    if (radar.tilesDrawn == 0) {
+        return CliFailed;
+    }
+    const QString out = argument("OUT");
+    writeBytes(out, onFile(outputName(out), [&] { return encodePicture(radar.image, "png"); }));
     return CliOk;
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <algorithm>
+#include <cmath>
 
 namespace kelvarin {
 
@@ -76,12 +77,23 @@ const std::vector<CommandSpec>& cliCommands() {
          [](Session& s) { return s.diff(); }},
         {"render",
          {fileSlot, gridSlot, {ArgKind::Out, "OUT"}},
-         {"scale", "grid", "background"},
+         {"scale", "grid", "game-folder", "game", "background", "place"},
          "Write the grid's picture, each cell N by N pixels,\n"
          "in the editor's colours. OUT's extension chooses the\n"
          "format: .png, .bmp, .jpg, .jpeg (and .webp where\n"
-         "available); \"-\" writes PNG.",
+         "available); \"-\" writes PNG. Over a game's radar map\n"
+         "(--game-folder) or a picture (--background), each at\n"
+         "its place in the game's world, dry cells show what\n"
+         "lies under them and white where nothing does.",
          [](Session& s) { return s.render(); }},
+        {"radar",
+         {{ArgKind::Folder, "FOLDER"}, {ArgKind::Out, "OUT"}},
+         {"tile"},
+         "Write the radar map of the game installed in FOLDER\n"
+         "as PNG: its 64 tiles, 8 by 8, each N by N pixels,\n"
+         "transparent where a tile is left out (named on\n"
+         "standard error). Exit 1 when no tile is found.",
+         [](Session& s) { return s.radar(); }},
         {"pack",
          {fileSlot},
          {"output", "no-backup"},
@@ -170,8 +182,19 @@ const std::vector<OptionSpec>& cliOptions() {
          "With high: also paint the 64x64 cell under each\npainted 128x128 cell."},
         {"scale", 0, "N", ArgKind::Scale, "Pixels per cell side, 1 to 64 (default 4)."},
         {"grid", 0, nullptr, ArgKind::File, "Draw lines between the cells."},
+        {"game-folder", 0, "FOLDER", ArgKind::Folder,
+         "Draw the water over the radar map of the game\ninstalled in FOLDER."},
+        {"game", 0, "GAME", ArgKind::Game,
+         "The game whose world the grid lies in: gta3 or vc\n"
+         "(default: the game FOLDER holds, else gta3)."},
         {"background", 0, "PICTURE", ArgKind::Picture,
-         "Draw the water over PICTURE (PNG, JPEG, BMP),\nstretched to the grid."},
+         "Draw the water over PICTURE (PNG, JPEG, BMP),\nstretched to the grid (or at --place)."},
+        {"place", 0, "WEST NORTH EAST SOUTH", ArgKind::Place,
+         "The world rectangle PICTURE covers, its edges in\n"
+         "world units (the radar map's: -2000 2000 2000 -2000).",
+         4},
+        {"tile", 0, "N", ArgKind::TileSize,
+         "Pixels per radar tile side, 1 to 1024 (default\n128)."},
         {"seed", 0, "N", ArgKind::Seed, "Seed the random heights with the whole number N."},
         {"help", 'h', nullptr, ArgKind::File, "Show the help (of COMMAND when one is given)."},
         {"version", 'v', nullptr, ArgKind::File, "Print the version."},
@@ -467,6 +490,38 @@ CliValue readValue(ArgKind kind, const QString& name, const QString& text, int i
             throw refuse(QStringLiteral("\"bash\""));
         }
         break;
+    case ArgKind::Folder:
+        if (text.isEmpty()) {
+            throw UsageError{QStringLiteral("%1 must be a folder name, not empty.").arg(name)};
+        }
+        break;
+    case ArgKind::TileSize: {
+        const std::optional<qint64> n = wholeNumber(text, 1, 1024);
+        if (!n) {
+            throw refuse(QStringLiteral("a whole number from 1 to 1024"));
+        }
+        v.whole = *n;
+        break;
+    }
+    case ArgKind::Game:
+        if (text != QLatin1String("gta3") && text != QLatin1String("vc")) {
+            throw refuse(QStringLiteral("\"gta3\" or \"vc\""));
+        }
+        v.viceCity = text == QLatin1String("vc");
+        break;
+    case ArgKind::Place: {
+        const QStringList words = text.split(QLatin1Char(' '));
+        bool ok = words.size() == 4;
+        for (int i = 0; ok && i < 4; ++i) {
+            v.edges[static_cast<std::size_t>(i)] = words[i].toDouble(&ok);
+            ok = ok && std::isfinite(v.edges[static_cast<std::size_t>(i)]);
+        }
+        if (!ok || !(v.edges[2] > v.edges[0] && v.edges[1] > v.edges[3])) {
+            throw refuse(QStringLiteral("four numbers WEST NORTH EAST SOUTH with WEST below "
+                                        "EAST and SOUTH below NORTH"));
+        }
+        break;
+    }
     case ArgKind::Height: {
         const std::optional<float> h = parseHeight(text, QLatin1Char('.'));
         if (!h) {
@@ -511,6 +566,11 @@ void checkCombination(const CommandLine& line) {
     if (command == QLatin1String("render") && renderFormat(line.argument("OUT")->text).isEmpty()) {
         throw refuseExtension(*line.argument("OUT"), renderExtensions());
     }
+    if (command == QLatin1String("radar") &&
+        renderFormat(line.argument("OUT")->text) != QByteArrayLiteral("png")) {
+        // PNG keeps the tiles left out transparent.
+        throw refuseExtension(*line.argument("OUT"), {"png"});
+    }
     if (command == QLatin1String("export") &&
         exportFormat(line.argument("PICTURE")->text).isEmpty()) {
         throw refuseExtension(*line.argument("PICTURE"), {"bmp", "png"});
@@ -525,6 +585,13 @@ void checkCombination(const CommandLine& line) {
     }
     if (fromInput > 1) {
         throw UsageError{QStringLiteral("Only one argument can be \"-\", standard input.")};
+    }
+    if (line.option("place") && !line.option("background")) {
+        throw UsageError{QStringLiteral("--place needs --background: it places that picture.")};
+    }
+    if (line.option("background") && line.option("game-folder")) {
+        throw UsageError{QStringLiteral("--background and --game-folder each give the picture "
+                                        "under the grid: give one of them.")};
     }
 }
 
@@ -640,13 +707,18 @@ CommandLine parse(const QStringList& arguments) {
             continue;
         }
         int valueIndex = i;
+        if (inlineValue && option->valueWords > 1) {
+            throw UsageError{QStringLiteral("The option %1 takes its %2 words after a space.")
+                                 .arg(name, QLatin1String(option->valueName))};
+        }
         if (!inlineValue) {
-            if (i + 1 >= arguments.size()) {
+            if (i + option->valueWords >= arguments.size()) {
                 throw UsageError{QStringLiteral("The option %1 needs a value, %2.")
                                      .arg(word, QLatin1String(option->valueName))};
             }
-            valueIndex = ++i;
-            inlineValue = arguments[i];
+            valueIndex = i + 1;
+            inlineValue = arguments.mid(i + 1, option->valueWords).join(QLatin1Char(' '));
+            i += option->valueWords;
         }
         if (line.option(option->longName)) {
             throw UsageError{QStringLiteral("The option %1 is given twice.").arg(name)};

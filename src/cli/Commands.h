@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 #include <QTextStream>
+#include <array>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -51,6 +52,10 @@ enum class ArgKind {
     Scale,      ///< pixels per cell, 1 to 64
     Command,    ///< the name of a command
     Shell,      ///< a shell whose completion the tool can print: "bash"
+    Folder,     ///< a path to a folder to read
+    TileSize,   ///< pixels per radar tile side, 1 to 1024
+    Game,       ///< "gta3" or "vc"
+    Place,      ///< four numbers: the west, north, east and south edges in world units
 };
 
 /// How many words a positional slot takes.
@@ -76,6 +81,9 @@ struct OptionSpec {
     const char* valueName;
     ArgKind kind;
     const char* help;
+    /// Words the value takes; a value of several words ("--place W N E S") has no "=" form,
+    /// and its words are taken as they come, also those that begin with '-'.
+    int valueWords = 1;
 };
 
 class Session;
@@ -107,6 +115,8 @@ struct CliValue {
     qint64 whole = 0; ///< Level, PaintLevel (0 for dry), Coordinate, Seed, Scale
     float height = 0; ///< Height
     MapGrid grid = MapGrid::High;
+    bool viceCity = false;            ///< Game: "vc"
+    std::array<double, 4> edges = {}; ///< Place: west, north, east, south
 };
 
 /// A command line read against the tables: the command, its arguments in slot order and

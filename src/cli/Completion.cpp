@@ -2,6 +2,8 @@
 // it knows every command, option and argument the parser does.
 #include "cli/Commands.h"
 
+#include <QMap>
+
 namespace kelvarin {
 
 namespace {
@@ -13,7 +15,10 @@ QString completionKind(ArgKind kind) {
     case ArgKind::File:
     case ArgKind::Picture:
     case ArgKind::Out:
+    case ArgKind::Folder:
         return QStringLiteral("file");
+    case ArgKind::Game:
+        return QStringLiteral("game");
     case ArgKind::Grid:
         return QStringLiteral("grid");
     case ArgKind::Level:
@@ -28,6 +33,8 @@ QString completionKind(ArgKind kind) {
     case ArgKind::Coordinate:
     case ArgKind::Seed:
     case ArgKind::Scale:
+    case ArgKind::TileSize:
+    case ArgKind::Place:
         break;
     }
     return QStringLiteral("none");
@@ -56,7 +63,7 @@ _kelvarin_cli() {
         if [[ -z $ended ]]; then
             case $word in
             --) ended=1; continue ;;
-            @VALUE_OPTIONS@) ((i++)); continue ;;
+@VALUE_OPTIONS@
             -?*) continue ;;
             esac
         fi
@@ -67,6 +74,9 @@ _kelvarin_cli() {
         @FILE_OPTIONS@)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            return ;;
+        @GAME_OPTIONS@)
+            mapfile -t COMPREPLY < <(compgen -W "gta3 vc" -- "$cur")
             return ;;
         @TEXT_OPTIONS@) return ;;
         esac
@@ -97,6 +107,7 @@ const char* const scriptEnd = R"(    esac
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return ;;
     grid) choices="high low" ;;
+    game) choices="gta3 vc" ;;
     level) choices="@LEVELS@" ;;
     paintlevel) choices="@LEVELS@ dry" ;;
     command) choices="@COMMANDS@" ;;
@@ -111,17 +122,29 @@ complete -F _kelvarin_cli kelvarin-cli
 } // namespace
 
 QString bashCompletion() {
-    QStringList valueOptions;
+    // The options with a value skip the words of their value, by their count.
+    QMap<int, QStringList> valueOptions;
     QStringList fileOptions;
+    QStringList gameOptions;
     QStringList textOptions;
     for (const OptionSpec& o : cliOptions()) {
         if (!o.valueName) {
             continue;
         }
-        valueOptions << spellings(o);
-        const bool file = completionKind(o.kind) == QLatin1String("file");
-        (file ? fileOptions : textOptions) << spellings(o);
+        valueOptions[o.valueWords] << spellings(o);
+        const QString kind = completionKind(o.kind);
+        (kind == QLatin1String("file")   ? fileOptions
+         : kind == QLatin1String("game") ? gameOptions
+                                         : textOptions)
+            << spellings(o);
     }
+    QString skips;
+    for (auto it = valueOptions.cbegin(); it != valueOptions.cend(); ++it) {
+        skips += QStringLiteral("            %1) ((i += %2)); continue ;;\n")
+                     .arg(it.value().join(QLatin1Char('|')))
+                     .arg(it.key());
+    }
+    skips.chop(1);
     QStringList commands;
     QString cases = QStringLiteral("    \"\") options=\"--version\" ;;\n");
     for (const CommandSpec& c : cliCommands()) {
@@ -151,8 +174,9 @@ QString bashCompletion() {
     }
     const QString bar(QLatin1Char('|'));
     return QString::fromUtf8(scriptStart)
-               .replace(QStringLiteral("@VALUE_OPTIONS@"), valueOptions.join(bar))
+               .replace(QStringLiteral("@VALUE_OPTIONS@"), skips)
                .replace(QStringLiteral("@FILE_OPTIONS@"), fileOptions.join(bar))
+               .replace(QStringLiteral("@GAME_OPTIONS@"), gameOptions.join(bar))
                .replace(QStringLiteral("@TEXT_OPTIONS@"), textOptions.join(bar)) +
            cases +
            QString::fromUtf8(scriptEnd)

@@ -36,6 +36,7 @@ public:
     CliExit check();
     CliExit diff();
     CliExit render();
+    CliExit radar();
     CliExit pack();
     CliExit setHeight();
     CliExit clear();

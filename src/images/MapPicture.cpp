@@ -26,7 +26,8 @@ QImage makeMapPicture(int size) {
     return picture;
 }
 
-QImage styledMapPicture(const QImage& mapPicture, const PictureStyle& style) {
+QImage styledMapPicture(const QImage& mapPicture, const PictureStyle& style,
+                        const std::optional<WorldPlacement>& placement) {
     if (style.scale < 1 || style.scale > 64) {
         throw std::invalid_argument("scale out of 1 to 64");
     }
@@ -72,11 +73,15 @@ QImage styledMapPicture(const QImage& mapPicture, const PictureStyle& style) {
         return layer;
     }
 
-    const QImage::Format format = style.background.hasAlphaChannel()
+    const QImage::Format format = style.background.hasAlphaChannel() && !placement
                                       ? QImage::Format_ARGB32_Premultiplied
                                       : QImage::Format_RGB32;
-    QImage picture = style.background.convertToFormat(format).scaled(
-        side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage picture =
+        placement ? placedBackground(style.background, placement->place, placement->game,
+                                     mapPicture.width() == HighSize ? MapGrid::High : MapGrid::Low,
+                                     step, side)
+                  : style.background.convertToFormat(format).scaled(
+                        side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (picture.isNull()) {
         throw Error(QStringLiteral("Not enough memory for a picture of %1 by %1 pixels").arg(side));
     }

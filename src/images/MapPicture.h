@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/WaterMap.h"
+#include "images/WorldBackground.h"
 
 #include <QImage>
 #include <QList>
@@ -35,6 +36,12 @@ struct PictureStyle {
     int opacity = 100;      ///< of the water layer over the background, 0 to 100 percent
 };
 
+/// Where a background lies in a game's world, when it is not stretched to the grid.
+struct WorldPlacement {
+    WorldPlace place;
+    Game game = Game::Gta3; ///< the game whose world the grid lies in
+};
+
 /// The colour of the lines between cells.
 inline constexpr QRgb GridLineColor = qRgb(160, 160, 160);
 
@@ -45,6 +52,9 @@ inline constexpr QRgb GridLineColor = qRgb(160, 160, 160);
 /// when the background has an alpha channel). The picture is S * scale pixels wide, plus S - 1
 /// with grid lines, so every cell keeps its scale by scale pixels. Throws std::invalid_argument
 /// for a scale or an opacity out of range, and Error when the picture can't be allocated.
-QImage styledMapPicture(const QImage& mapPicture, const PictureStyle& style);
+/// With a `placement`, the background is drawn at its place in the game's world
+/// (placedBackground()), white where it doesn't reach, and the result is RGB.
+QImage styledMapPicture(const QImage& mapPicture, const PictureStyle& style,
+                        const std::optional<WorldPlacement>& placement = std::nullopt);
 
 } // namespace kelvarin

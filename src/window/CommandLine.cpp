@@ -11,7 +11,8 @@ namespace {
 const char* const usage = R"(Usage: kelvarin [OPTION]... [--] [FILE]
 
 GTA3 & VC Kelvarin, the editor of the water map file (waterpro.dat) of GTA3 and Vice City.
-Opens FILE at start as File > Open would. A FILE whose name starts with '-' goes after "--".
+Opens FILE at start as File > Open would (a game's folder as File > Open game folder). A
+FILE whose name starts with '-' goes after "--".
 
 Options:
   -h, --help     Print this help and exit.

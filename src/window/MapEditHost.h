@@ -4,6 +4,7 @@
 #include "window/Prompts.h"
 
 #include <QChar>
+#include <QSettings>
 #include <QString>
 #include <optional>
 
@@ -48,6 +49,9 @@ public:
     virtual std::optional<QString> runFileDialog(QFileDialog& dialog, Prompts& prompts) {
         return prompts.runFileDialog(dialog);
     }
+    /// Where the map window remembers its background, geometry, zoom and game between runs;
+    /// null for nothing.
+    virtual QSettings* memory() { return nullptr; }
 };
 
 } // namespace kelvarin

@@ -4,8 +4,10 @@
 #include "document/HeightText.h"
 #include "files/Error.h"
 #include "files/SafeSave.h"
+#include "games/GameFolder.h"
 #include "images/MapPicture.h"
 #include "images/PictureKind.h"
+#include "window/BackgroundPlaceDialog.h"
 #include "window/LevelPanel.h"
 #include "window/MapOverlays.h"
 #include "window/PointerPosition.h"
@@ -31,6 +33,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -218,9 +221,12 @@ MapWindow::MapWindow(WaterMap& map, MapEditHost& host, Prompts& prompts, QWidget
     updateTitle();
     setZoom(1);
     updatePicture();
+    recall();
 }
 
-MapWindow::~MapWindow() = default;
+MapWindow::~MapWindow() {
+    remember();
+}
 
 void MapWindow::buildToolbar() {
     QToolBar* bar = addToolBar(QStringLiteral("View"));
@@ -242,9 +248,16 @@ void MapWindow::buildToolbar() {
 
     cbxGame = new QComboBox(bar);
     cbxGame->addItems({QStringLiteral("GTA3"), QStringLiteral("Vice City")});
-    cbxGame->setToolTip(QStringLiteral("The game whose world coordinates the status bar shows"));
+    cbxGame->setToolTip(QStringLiteral("The game whose world the grid lies in: the coordinates the "
+                                       "status bar shows and where the background lies"));
     cbxGame->setFocusPolicy(Qt::NoFocus);
-    connect(cbxGame, &QComboBox::currentIndexChanged, this, [this] { showCell(hover_); });
+    connect(cbxGame, &QComboBox::currentIndexChanged, this, [this] {
+        if (!gameFolder_.isEmpty() && !gameFromFolder_) {
+            readGameFolder(); // the archives the game reads differ between the games
+        }
+        invalidateAll(); // the grid moves over the background
+        showCell(hover_);
+    });
     bar->addWidget(cbxGame);
     bar->addSeparator();
 
@@ -328,6 +341,13 @@ void MapWindow::buildToolbar() {
     actBothGrids->setChecked(true);
     actBothGrids->setToolTip(
         QStringLiteral("Also paint the 64x64 cell under each painted 128x128 cell"));
+
+    // On this row, where there is room: the first keeps the water opacity in sight.
+    bar->addSeparator();
+    actPlace = bar->addAction(QStringLiteral("Place background..."));
+    actPlace->setToolTip(QStringLiteral("Type the world rectangle the background covers"));
+    actPlace->setEnabled(false);
+    connect(actPlace, &QAction::triggered, this, &MapWindow::placeBackground);
     buildSelectActions(bar);
 }
 
@@ -353,6 +373,9 @@ void MapWindow::buildStatusBar() {
     lblTool = new QLabel(this);
     lblTool->setObjectName(QStringLiteral("lblTool"));
     statusBar()->addPermanentWidget(lblTool);
+    lblBackground = new QLabel(this);
+    lblBackground->setObjectName(QStringLiteral("lblBackground"));
+    statusBar()->addPermanentWidget(lblBackground);
     for (QAction* a : {actPick, actBrush, actFill, actRectangle, actSelect, actErase}) {
         connect(a, &QAction::toggled, this, &MapWindow::showTool);
     }
@@ -570,6 +593,7 @@ void MapWindow::showEvent(QShowEvent* event) {
 
 void MapWindow::hideEvent(QHideEvent* event) {
     endDrag(); // a stroke cut short by closing the window is still one step
+    remember();
     QMainWindow::hideEvent(event);
 }
 
@@ -956,8 +980,7 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
         drawGameMarks(painter, marks_, grid_, cells, zoom_);
     }
     if (actWorldGrid->isChecked()) {
-        drawWorldGrid(painter, cbxGame->currentIndex() == 1 ? Game::ViceCity : Game::Gta3,
-                      size * zoom_, canvas_->visibleRegion().boundingRect());
+        drawWorldGrid(painter, game(), size * zoom_, canvas_->visibleRegion().boundingRect());
     }
     if (drag_ == Drag::Rectangle) {
         drawOutline(painter, rubberBand());
@@ -976,8 +999,8 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
 }
 
 bool MapWindow::ensureZoomed() {
-    const QImage::Format format =
-        background_.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    // Opaque: drawCells() lays white under the background.
+    const QImage::Format format = QImage::Format_RGB32;
     const QSize side = canvas_->size();
     if (zoomed_.size() != side || zoomed_.format() != format) {
         zoomed_ = QImage(side, format);
@@ -988,24 +1011,18 @@ bool MapWindow::ensureZoomed() {
 }
 
 void MapWindow::drawCells(QPainter& painter, const QRect& cells) const {
-    const int size = gridSize(grid_);
     const QRect target = canvasRectOf(cells);
-    if (background_.isNull()) {
-        painter.fillRect(target, Qt::white);
-    } else {
-        if (painter.device() == &zoomed_ && zoomed_.hasAlphaChannel()) {
-            // The zoomed picture is drawn over the canvas: where the background is
-            // translucent it holds no more than the background does.
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.fillRect(target, Qt::transparent);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        }
-        const qreal sx = qreal(background_.width()) / size;
-        const qreal sy = qreal(background_.height()) / size;
+    const std::optional<BackgroundPiece> piece =
+        background_.isNull() ? std::nullopt
+                             : backgroundPiece(background_.size(), place_, game(), grid_, cells);
+    // White where the background doesn't reach or shows through.
+    painter.fillRect(target, Qt::white);
+    if (piece) {
+        const QRectF& t = piece->target;
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(
-            QRectF(target), background_,
-            QRectF(cells.x() * sx, cells.y() * sy, cells.width() * sx, cells.height() * sy));
+            QRectF(t.x() * zoom_, t.y() * zoom_, t.width() * zoom_, t.height() * zoom_),
+            background_, piece->source);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
     painter.setOpacity(sldOpacity->value() / 100.0);
@@ -1145,10 +1162,75 @@ void MapWindow::goTo() {
 }
 
 void MapWindow::setBackground(const QImage& picture) {
+    setBackground(picture, gridPlace(game()));
+}
+
+void MapWindow::setBackground(const QImage& picture, const WorldPlace& place) {
+    gameFolder_.clear();
+    picturePath_.clear();
+    lblBackground->clear();
+    lblBackground->setToolTip(QString());
+    showBackground(picture, place);
+}
+
+void MapWindow::showBackground(const QImage& picture, const WorldPlace& place) {
     background_ =
         picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    place_ = place;
     actNoBackground->setEnabled(!background_.isNull());
+    actPlace->setEnabled(!background_.isNull());
     invalidateAll();
+}
+
+void MapWindow::placeBackground() {
+    BackgroundPlaceDialog dialog(place_, game(), this);
+    if (prompts_.runDialog(dialog)) {
+        setBackgroundPlace(dialog.place());
+    }
+}
+
+void MapWindow::setBackgroundPlace(const WorldPlace& place) {
+    if (place.isValid()) {
+        place_ = place;
+        invalidateAll();
+    }
+}
+
+Game MapWindow::game() const {
+    return cbxGame->currentIndex() == 1 ? Game::ViceCity : Game::Gta3;
+}
+
+void MapWindow::setGame(Game game) {
+    cbxGame->setCurrentIndex(game == Game::ViceCity ? 1 : 0);
+}
+
+void MapWindow::setGameFolder(const QString& folder) {
+    const GameKind kind = detectGame(folder);
+    gameFromFolder_ = kind != GameKind::Unknown;
+    gameFolder_.clear(); // the switch below reads nothing yet
+    setGame(kind == GameKind::ViceCity ? Game::ViceCity : Game::Gta3);
+    gameFolder_ = folder;
+    readGameFolder();
+}
+
+void MapWindow::readGameFolder() {
+    const GameKind kind = game() == Game::ViceCity ? GameKind::ViceCity : GameKind::Gta3;
+    const RadarMosaic radar = GameFolder(gameFolder_).readRadar(kind, DefaultRadarTileSize);
+    showBackground(radar.tilesDrawn == 0 ? QImage() : radar.image, radarPlace());
+    QStringList notes;
+    if (radar.tilesDrawn == 0) {
+        notes << noRadarTilesMessage();
+    } else if (radar.tilesDrawn < RadarTileCount) {
+        notes << QStringLiteral("Radar tiles left out: %1 of %2")
+                     .arg(RadarTileCount - radar.tilesDrawn)
+                     .arg(RadarTileCount);
+    }
+    if (!gameFromFolder_) {
+        notes << QStringLiteral("The folder doesn't say which game it holds: choose it in the "
+                                "switch");
+    }
+    lblBackground->setText(notes.join(QStringLiteral(". ")));
+    lblBackground->setToolTip(radar.warnings.join(QLatin1Char('\n')));
 }
 
 void MapWindow::loadBackground() {
@@ -1168,30 +1250,99 @@ void MapWindow::loadBackground() {
 }
 
 void MapWindow::loadBackgroundFrom(const QString& path) {
-    // Only a regular file is read (a FIFO or a device could block the program or never end),
-    // and only up to the picture limit.
-    QFile file(QFileInfo(path).absoluteFilePath());
     QString problem;
-    QImage picture;
-    try {
-        openPictureFile(file);
-        QImageReader reader(&file);
-        reader.setAutoTransform(true);
-        picture = reader.read();
-        if (picture.isNull()) {
-            problem = QStringLiteral("Cannot read the picture %1: %2")
-                          .arg(QDir::toNativeSeparators(path), reader.errorString());
-        }
-    } catch (const Error& e) {
-        problem = e.message();
-    }
-    if (!problem.isEmpty()) {
+    const std::optional<QImage> picture = readPicture(path, problem);
+    if (!picture) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Kelvarin Map"), problem,
                         QMessageBox::Ok, this);
         prompts_.runMessageBox(box);
         return;
     }
-    setBackground(picture);
+    setBackground(*picture);
+    picturePath_ = QFileInfo(path).absoluteFilePath();
+}
+
+std::optional<QImage> MapWindow::readPicture(const QString& path, QString& problem) const {
+    // Only a regular file is read (a FIFO or a device could block the program or never end),
+    // and only up to the picture limit.
+    QFile file(QFileInfo(path).absoluteFilePath());
+    try {
+        openPictureFile(file);
+        QImageReader reader(&file);
+        // No more pixels than the grid shows at the largest zoom.
+        const int side = HighSize * MaxZoom;
+        return readBackgroundPicture(reader, QSize(side, side), QDir::toNativeSeparators(path));
+    } catch (const Error& e) {
+        problem = e.message();
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The keys of the map window's memory.
+const QString geometryKey = QStringLiteral("mapView/geometry");
+const QString zoomKey = QStringLiteral("mapView/zoom");
+const QString gameKey = QStringLiteral("mapView/game");
+const QString pictureKey = QStringLiteral("mapView/background/picture");
+const QString gameFolderKey = QStringLiteral("mapView/background/gameFolder");
+const QString placeKey = QStringLiteral("mapView/background/place");
+
+} // namespace
+
+void MapWindow::remember() const {
+    QSettings* memory = host_.memory();
+    if (!memory) {
+        return;
+    }
+    memory->setValue(geometryKey, saveGeometry());
+    memory->setValue(zoomKey, zoom_);
+    memory->setValue(gameKey,
+                     game() == Game::ViceCity ? QStringLiteral("vc") : QStringLiteral("gta3"));
+    const bool shown = !background_.isNull();
+    memory->setValue(pictureKey, shown && gameFolder_.isEmpty() ? picturePath_ : QString());
+    memory->setValue(gameFolderKey, shown ? gameFolder_ : QString());
+    memory->setValue(placeKey, QVariantList{place_.west, place_.north, place_.east, place_.south});
+}
+
+void MapWindow::recall() {
+    QSettings* memory = host_.memory();
+    if (!memory) {
+        return;
+    }
+    restoreGeometry(memory->value(geometryKey).toByteArray());
+    if (memory->contains(zoomKey)) {
+        fitted_ = true; // the zoom remembered, not the one that fits
+        setZoom(memory->value(zoomKey).toInt());
+    }
+    const QString folder = memory->value(gameFolderKey).toString();
+    const QString picture = memory->value(pictureKey).toString();
+    if (!folder.isEmpty()) {
+        if (QFileInfo(folder).isDir()) {
+            setGameFolder(folder);
+        } else {
+            lblBackground->setText(
+                QStringLiteral("The game folder %1 is gone").arg(QDir::toNativeSeparators(folder)));
+        }
+    } else if (!picture.isEmpty()) {
+        QString problem;
+        if (const std::optional<QImage> read = readPicture(picture, problem)) {
+            setBackground(*read);
+            picturePath_ = picture;
+            const QVariantList edges = memory->value(placeKey).toList();
+            if (edges.size() == 4) {
+                setBackgroundPlace({edges[0].toDouble(), edges[1].toDouble(), edges[2].toDouble(),
+                                    edges[3].toDouble()});
+            }
+        } else {
+            lblBackground->setText(QStringLiteral("The background picture %1 is gone")
+                                       .arg(QDir::toNativeSeparators(picture)));
+        }
+    }
+    const QString game = memory->value(gameKey).toString();
+    if (!game.isEmpty()) {
+        setGame(game == QLatin1String("vc") ? Game::ViceCity : Game::Gta3);
+    }
 }
 
 namespace {

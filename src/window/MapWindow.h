@@ -2,9 +2,11 @@
 
 #include "document/CellBlock.h"
 #include "document/GameMarks.h"
+#include "document/GameWorld.h"
 #include "document/MapHistory.h"
 #include "document/Painting.h"
 #include "document/WaterMap.h"
+#include "images/WorldBackground.h"
 #include "window/MapEditHost.h"
 #include "window/Prompts.h"
 
@@ -32,8 +34,12 @@ class LevelPanel;
 /// dry, scaled by nearest neighbour at an integral zoom of 1x to 32x (Ctrl+wheel around the
 /// pointer, Ctrl+plus and Ctrl+minus in the steps 1, 2, 3, 4, 6, 8, 12, 16, 24, 32; Ctrl+0 and
 /// opening fit the grid to the window), scrolled when larger than the window, with thin cell
-/// lines from 8x. An optional background picture, stretched over the whole grid, lies under the
-/// water layer, whose opacity a slider sets; dry cells leave the background visible.
+/// lines from 8x. An optional background picture lies under the water layer, whose opacity a
+/// slider sets; dry cells leave the background visible. The background covers a rectangle of
+/// the game world (a picture starts on the grid's own rectangle, the games' radar map covers
+/// its own) and is drawn there for the game the switch names: Vice City's grid lies 400 units
+/// west of GTA3's. The background may be the radar map of a game's folder (setGameFolder()).
+/// Through the host's memory it remembers its background, geometry, zoom and game between runs.
 ///
 /// The status bar describes the cell under the pointer in four fields, all empty off the grid:
 ///   position  "x; y"                                  e.g. "5; 7"
@@ -113,6 +119,27 @@ public:
     bool hasBackground() const { return !background_.isNull(); }
     /// Lays a picture under the water layer, stretched over the grid; a null picture removes it.
     void setBackground(const QImage& picture);
+    /// Lays a picture under the water layer over the world rectangle `place`.
+    void setBackground(const QImage& picture, const WorldPlace& place);
+    /// The world rectangle the background covers.
+    const WorldPlace& backgroundPlace() const { return place_; }
+    /// Moves the background to another world rectangle (ignored when it encloses no area).
+    void setBackgroundPlace(const WorldPlace& place);
+    /// The background as drawn (premultiplied ARGB), null when there is none.
+    const QImage& background() const { return background_; }
+
+    /// The game the switch names, whose world the grid is placed in.
+    Game game() const;
+    void setGame(Game game);
+
+    /// Lays the radar map of the game installed in `folder` under the water, over the world
+    /// rectangle the games' radar covers, and sets the switch to the folder's game. When the
+    /// folder doesn't tell which game it holds, the switch stays at GTA3, the status bar asks
+    /// for the game, and choosing the other game reads the radar again as that game's. A
+    /// folder without radar tiles leaves no background, and the status bar says so.
+    void setGameFolder(const QString& folder);
+    /// The game folder whose radar lies under the water, empty when there is none.
+    const QString& gameFolder() const { return gameFolder_; }
 
     /// The widget the grid is drawn on, and the centre of a cell in its coordinates.
     QWidget* canvas() const;
@@ -149,6 +176,7 @@ public:
     QAction* actFit;
     QAction* actBackground;
     QAction* actNoBackground;
+    QAction* actPlace;
     QSlider* sldOpacity;
     /// The level panel, in a dock at the window's side.
     LevelPanel* levelPanel;
@@ -160,6 +188,8 @@ public:
     QLabel* lblWorld;
     /// What a click does now.
     QLabel* lblTool;
+    /// What became of the background: radar tiles left out, a game to choose, a picture gone.
+    QLabel* lblBackground;
     QLabel* lblDisagree;
     QLabel* lblHidden;
 
@@ -247,6 +277,20 @@ private:
     void loadBackground();
     /// Reads a picture file and lays it under the water; says why when it can't.
     void loadBackgroundFrom(const QString& path);
+    /// Asks for the background's world rectangle in the place dialog.
+    void placeBackground();
+    /// Reads a picture file as a background; nothing, with the problem in `problem`, when it
+    /// can't be read.
+    std::optional<QImage> readPicture(const QString& path, QString& problem) const;
+    /// Takes the background, geometry, zoom and game from the host's memory: a background that
+    /// is gone is skipped with a word in the status bar.
+    void recall();
+    /// Writes them to the host's memory.
+    void remember() const;
+    /// Shows a picture as the background over `place`, whatever it came from.
+    void showBackground(const QImage& picture, const WorldPlace& place);
+    /// Reads the radar of the game folder for the game the switch names.
+    void readGameFolder();
 
     // Selection and clipboard.
     void buildSelectActions(QToolBar* bar);
@@ -292,10 +336,13 @@ private:
     QImage water_; ///< the picture premultiplied, dry cells transparent: the water layer
     QImage background_;
     /// The grid as the canvas shows it at the current zoom, with its lines, so that a scroll or
-    /// an expose copies pixels; `stale_` holds the cells not yet drawn into it. Opaque unless
-    /// the background has an alpha channel.
+    /// an expose copies pixels; `stale_` holds the cells not yet drawn into it. Opaque.
     QImage zoomed_;
     QRegion stale_;
+    WorldPlace place_;
+    QString picturePath_;         ///< the file the background picture was read from
+    QString gameFolder_;          ///< whose radar the background is
+    bool gameFromFolder_ = false; ///< the folder names its game (else the switch chooses)
     QPoint hover_{-1, -1};
     bool unsaved_ = false;
     QPoint marked_{-1, -1}; ///< the cell the last go to marked

@@ -19,6 +19,10 @@ QMessageBox::StandardButton Prompts::runMessageBox(QMessageBox& box) {
     return clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
 }
 
+bool Prompts::runDialog(QDialog& dialog) {
+    return dialog.exec() == QDialog::Accepted;
+}
+
 std::optional<QString> Prompts::runInputDialog(QInputDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+class QDialog;
 class QFileDialog;
 class QInputDialog;
 class QMenu;
@@ -28,6 +29,8 @@ public:
     virtual std::optional<QString> runInputDialog(QInputDialog& dialog);
     /// Shows a pop-up menu at a screen point until it closes (its chosen item then acts).
     virtual void runPopupMenu(QMenu& menu, const QPoint& screenPos);
+    /// Runs a dialog of the window's own: true when it was accepted.
+    virtual bool runDialog(QDialog& dialog);
 };
 
 } // namespace kelvarin

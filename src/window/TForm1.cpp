@@ -4,6 +4,7 @@
 #include "document/Recovery.h"
 #include "document/WaterFile.h"
 #include "files/Error.h"
+#include "games/GameFolder.h"
 #include "images/MapImages.h"
 #include "images/MapPicture.h"
 #include "images/PictureKind.h"
@@ -223,6 +224,7 @@ void TForm1::completeComponents() {
 
     connect(ui->New1, &QAction::triggered, this, [this] { New1Click(); });
     connect(ui->ffnen1, &QAction::triggered, this, [this] { ffnen1Click(); });
+    connect(ui->OpenGameFolder1, &QAction::triggered, this, [this] { OpenGameFolder1Click(); });
     connect(ui->Save1, &QAction::triggered, this, [this] { Save1Click(); });
     connect(ui->SaveAs1, &QAction::triggered, this, [this] { SaveAs1Click(); });
     // The list shows whether each file is there as the menu opens.
@@ -785,7 +787,7 @@ void TForm1::mapEdited(const QString&) {
 }
 
 void TForm1::openDroppedFile(const QString& path) {
-    openFile(path);
+    openFileOrFolder(path);
 }
 
 void TForm1::ShowMap1Click() {
@@ -806,6 +808,29 @@ void TForm1::ffnen1Click() {
     if (replaceMap([this] { OpenWaterFile(); }, false)) {
         offerKeptChanges();
     }
+}
+
+void TForm1::OpenGameFolder1Click() {
+    if (!gameFolderDialog_) {
+        gameFolderDialog_ = new QFileDialog(this, QStringLiteral("Game folder"));
+        gameFolderDialog_->setObjectName(QStringLiteral("openGameFolder"));
+        gameFolderDialog_->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        gameFolderDialog_->setFileMode(QFileDialog::Directory);
+        gameFolderDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        startInRememberedFolder(*gameFolderDialog_);
+    }
+    if (const std::optional<QString> folder = runRemembering(*gameFolderDialog_)) {
+        openGameFolder(*folder);
+    }
+}
+
+void TForm1::openGameFolder(const QString& folder) {
+    const GameFolder game(QFileInfo(folder).absoluteFilePath());
+    if (!openFile(game.waterFilePath())) {
+        return;
+    }
+    showMapWindow(std::nullopt);
+    mapWindow_->setGameFolder(game.path());
 }
 
 void TForm1::Button2Click() {
@@ -1027,10 +1052,20 @@ struct TForm1::DropWork {
     bool refused = false;        ///< a picture of a kind the grids are not imported from
 };
 
-void TForm1::openFile(const QString& path) {
+bool TForm1::openFile(const QString& path) {
     if (replaceMap([this, &path] { OpenWaterFileAt(map_, *this, path); }, false)) {
         rememberRecentFile(map_.FileName);
         offerKeptChanges();
+        return true;
+    }
+    return false;
+}
+
+void TForm1::openFileOrFolder(const QString& path) {
+    if (QFileInfo(path).isDir()) {
+        openGameFolder(path);
+    } else {
+        openFile(path);
     }
 }
 
@@ -1038,7 +1073,7 @@ void TForm1::openAtStart(const StartRequest& request) {
     if (request.refusal) {
         showError(request.refusal->message());
     } else if (request.file) {
-        openFile(*request.file);
+        openFileOrFolder(*request.file);
     } else {
         offerLatestKeptChanges();
     }
@@ -1110,7 +1145,7 @@ void TForm1::dropEvent(QDropEvent* event) {
                 ImportImageFile(map_, *this, *work.grid, work.path, random_);
             });
         } else {
-            openFile(work.path);
+            openFileOrFolder(work.path);
         }
     });
 }

@@ -51,6 +51,8 @@ inline const QString ApplicationTitle = QStringLiteral("GTA3 & VC Kelvarin");
 /// saved under a new name, which the File menu lists.
 /// Unsaved changes are kept in a recovery file (RecoveryKeeper) and offered again when their file
 /// is opened; the first save over an opened file keeps its original bytes as "<name>.orig".
+/// A game's folder (File menu, command line or drop) opens its water file and shows the map
+/// window with the game's radar map under the water.
 class TForm1 : public QMainWindow, private WindowOps, private MapEditHost {
     Q_OBJECT
 
@@ -95,6 +97,12 @@ public:
 
     // Event handlers.
     void ffnen1Click();
+    /// Asks for a game's folder and opens it as openGameFolder() does.
+    void OpenGameFolder1Click();
+    /// Opens the water map data/waterpro.dat of a game's folder (found ignoring case) as the
+    /// Open command would, then shows the map window with the game's radar map under the
+    /// water and its switch on the folder's game.
+    void openGameFolder(const QString& folder);
     void FormCreate();
     void About1Click();
     void cbxDrawItem(QPainter& painter, int index, const QRect& rect, LevelRowState state);
@@ -158,6 +166,7 @@ private:
     void mapPainting(const PaintChange& change) override;
     void mapEdited(const QString& stepName) override;
     std::optional<QString> runFileDialog(QFileDialog& dialog, Prompts& prompts) override;
+    QSettings* memory() override { return memory_.get(); }
     void openDroppedFile(const QString& path) override;
 
     void OpenWaterFile();
@@ -229,7 +238,10 @@ private:
     struct DropWork;
     /// The work of dropping `event`'s data where it is, or nothing when the drop is refused.
     std::optional<DropWork> dropWork(const QDropEvent* event) const;
-    void openFile(const QString& path);
+    /// Opens a water file as the Open command would; true when it was opened.
+    bool openFile(const QString& path);
+    /// Opens a game's folder or a water file, whichever `path` names.
+    void openFileOrFolder(const QString& path);
     void readOut(const GridPicture* view, int x, int y);
     void selectByClick(const GridPicture* view, int x, int y);
 
@@ -249,6 +261,8 @@ private:
     std::array<QFileDialog*, 4> dialogs_{};
     /// What the window remembers between runs; null for nothing.
     std::unique_ptr<QSettings> memory_;
+    /// The dialog that asks for a game's folder, built on first use.
+    QFileDialog* gameFolderDialog_ = nullptr;
     /// The start folder of the picture dialogs, for those not built yet.
     QString pictureFolder_;
     QChar separator_;

@@ -97,8 +97,10 @@ private slots:
         QTest::newRow("-h after bad arguments")
             << QStringList{"render", "x", "mid", "--scale", "99", "-h"}
             << "Usage: kelvarin-cli render FILE high|low OUT [--scale N] [--grid]\n"
-               "                    [--background PICTURE]\n"
-            << QStringList{"--scale N", "--grid", "--background PICTURE"}
+               "                    [--game-folder FOLDER] [--game GAME] [--background PICTURE]\n"
+               "                    [--place WEST NORTH EAST SOUTH]\n"
+            << QStringList{"--scale N", "--grid", "--background PICTURE", "--game-folder FOLDER",
+                           "--place WEST NORTH EAST SOUTH"}
             << QStringList{"--json", "Commands:"};
         QTest::newRow("help diff")
             << QStringList{"help", "diff"} << "Usage: kelvarin-cli diff A B [--json]\n"
@@ -378,7 +380,11 @@ private slots:
         QTest::newRow("coordinates are free") << QStringList{"fill", "a.dat", "low", "1", ""} << "";
         QTest::newRow("options of the command")
             << QStringList{"render", "a.dat", "high", "o.png", "--"}
-            << "--scale --grid --background --help";
+            << "--scale --grid --game-folder --game --background --place --help";
+        QTest::newRow("game") << QStringList{"render", "--game", ""} << "gta3 vc";
+        QTest::newRow("the four words of a place skipped")
+            << QStringList{"render", "--place", "-1", "2", "3", "-4", "a.dat", "l"} << "low";
+        QTest::newRow("radar folder") << QStringList{"radar", "a.d"} << "a.dat";
         QTest::newRow("files") << QStringList{"check", "a.dat", "b"} << "b.dat";
         QTest::newRow("option value is a file")
             << QStringList{"pack", "a.dat", "-o", "b"} << "b.dat";

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QQueue>
 #include <QStringList>
+#include <functional>
 
 /// What a message box looked like when the window showed it.
 struct ShownBox {
@@ -37,6 +38,9 @@ public:
         int popups = 0;
         QString lastDialogFile; ///< the file name a file dialog offered when it was run
         QString lastDialogFolder;
+        /// Fills in the window's own dialogs (by their widgets) as a person would; a dialog
+        /// is accepted when this is set and returns true, else cancelled.
+        std::function<bool(QDialog&)> fillDialog;
     };
 
     explicit FakePrompts(Shared& shared) : s(shared) {}
@@ -60,6 +64,11 @@ public:
         }
         return box.buttons().isEmpty() ? QMessageBox::NoButton
                                        : box.standardButton(box.buttons().first());
+    }
+
+    bool runDialog(QDialog& dialog) override {
+        s.dialogsRun << dialog.objectName();
+        return s.fillDialog && s.fillDialog(dialog);
     }
 
     std::optional<QString> runInputDialog(QInputDialog& dialog) override {

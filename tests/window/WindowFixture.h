@@ -55,6 +55,7 @@ struct Components {
     QAction* New1 = part<QAction>("New1");
     QAction* ffnen1 = part<QAction>("ffnen1");
     QAction* Save1 = part<QAction>("Save1");
+    QAction* OpenGameFolder1 = part<QAction>("OpenGameFolder1");
     QAction* SaveAs1 = part<QAction>("SaveAs1");
     QMenu* RecentFiles1 = part<QMenu>("RecentFiles1");
     QAction* Beenden1 = part<QAction>("Beenden1");

@@ -24,4 +24,4 @@ if [ ! -s "$work/display" ]; then
     exit 77
 fi
 DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$factor" \
-    XDG_RUNTIME_DIR="$work" "$@"
+    XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work/config" "$@"

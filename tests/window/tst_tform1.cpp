@@ -180,11 +180,11 @@ private slots:
                                   ui.View1->menuAction(), ui.Help1->menuAction()}));
         QCOMPARE(w.form->menuBar(), ui.MainMenu1);
         const QList<QAction*> file = ui.Datei1->actions();
-        QCOMPARE(file.size(), 7);
-        QCOMPARE(file.mid(0, 5), (QList<QAction*>{ui.New1, ui.ffnen1, ui.Save1, ui.SaveAs1,
-                                                  ui.RecentFiles1->menuAction()}));
-        QVERIFY(file[5]->isSeparator());
-        QCOMPARE(file[6], ui.Beenden1);
+        QCOMPARE(file.size(), 8);
+        QCOMPARE(file.mid(0, 6), (QList<QAction*>{ui.New1, ui.ffnen1, ui.OpenGameFolder1, ui.Save1,
+                                                  ui.SaveAs1, ui.RecentFiles1->menuAction()}));
+        QVERIFY(file[6]->isSeparator());
+        QCOMPARE(file[7], ui.Beenden1);
         QCOMPARE(ui.Edit1->actions(), (QList<QAction*>{ui.Undo1, ui.Redo1}));
         QCOMPARE(ui.View1->actions(), QList<QAction*>{ui.ShowMap1});
         QCOMPARE(ui.Help1->actions(), QList<QAction*>{ui.About1});
@@ -249,8 +249,9 @@ private slots:
         for (QAction* a : w.ui.Datei1->actions()) {
             items << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());
         }
-        QCOMPARE(items, (QStringList{"&创建 Ctrl+N", "&打开 Ctrl+O", "&保存 Ctrl+S",
-                                     "另存为... Ctrl+Shift+S", "最近打开的文件 ", "-", "&退出 "}));
+        QCOMPARE(items,
+                 (QStringList{"&创建 Ctrl+N", "&打开 Ctrl+O", "打开游戏文件夹... ", "&保存 Ctrl+S",
+                              "另存为... Ctrl+Shift+S", "最近打开的文件 ", "-", "&退出 "}));
         QCOMPARE(w.ui.Help1->actions().first()->text(), QString("&关于"));
 
         QCOMPARE(f.open()->nameFilters(),
