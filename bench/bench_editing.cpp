@@ -1,4 +1,6 @@
-// Editing: undo and redo of a step, the memory of a full history, and the painting tools.
+// Editing: undo and redo of a step, the memory of a full history, the painting tools, and the
+// game's view of the grids kept up to date while painting.
+#include "document/GameMarks.h"
 #include "document/MapHistory.h"
 #include "document/Painting.h"
 
@@ -164,5 +166,41 @@ void BM_BrushDab(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BrushDab);
+
+// The marks of the game's view brought up to date after one dab of a brush on the banded map
+// (arg: the brush's size; the dab itself is outside the timing), and looked at whole for
+// comparison. Goal: under 0.5 ms after a brush step.
+void BM_GameMarksAfterBrushStep(benchmark::State& state) {
+    auto map = bandedMap();
+    GameMarks marks;
+    marks.recompute(*map);
+    const int size = static_cast<int>(state.range(0));
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++i;
+        const PaintChange change =
+            paintBrush(*map, {MapGrid::High, static_cast<std::uint8_t>(i % 15), i % 2 == 0},
+                       {i % 128, 64}, size);
+        state.ResumeTiming();
+        marks.update(*map, change);
+        benchmark::DoNotOptimize(marks.disagreeingCount());
+    }
+}
+BENCHMARK(BM_GameMarksAfterBrushStep)
+    ->ArgName("size")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_GameMarksWholeMap(benchmark::State& state) {
+    auto map = bandedMap();
+    GameMarks marks;
+    for (auto _ : state) {
+        marks.recompute(*map);
+        benchmark::DoNotOptimize(marks.hiddenCount());
+    }
+}
+BENCHMARK(BM_GameMarksWholeMap)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -518,4 +518,47 @@ void BM_StrokeStepInEditor(benchmark::State& state) {
 }
 BENCHMARK(BM_StrokeStepInEditor)->Unit(benchmark::kMicrosecond);
 
+// A 40x40 selection dragged one cell and released: the pointer events to the repainted view,
+// the move recorded as a step (goal: under 2 ms). The selection holds a lake on both grids and
+// goes back and forth along a row of the cells in view. Args: the window's size and the zoom
+// (at 16 the selection covers 640 by 640 pixels).
+void BM_MoveSelectionOneCell(benchmark::State& state) {
+    const int zoom = static_cast<int>(state.range(2));
+    MapScene m(QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))), zoom);
+    const QRect view = visibleCells(m.scene, zoom);
+    const QRect start(view.topLeft(), QSize(40, 40));
+    for (int x = start.left(); x <= start.right(); ++x) {
+        for (int y = start.top(); y <= start.bottom(); ++y) {
+            m.map.cell(MapGrid::High, x, y) = static_cast<std::uint8_t>((x + y) % 2);
+            m.map.cell(MapGrid::Low, x / 2, y / 2) = 0;
+        }
+    }
+    m.window->refresh();
+    m.window->actSelect->trigger();
+    m.window->setSelection(start);
+    QApplication::processEvents();
+    Pointer& p = pointer();
+    const long long pixelsBefore = m.scene.counter.pixels;
+    int step = 1;
+    for (auto _ : state) {
+        const QPoint from = m.window->selection().center();
+        const QPoint to = from + QPoint(step, 0);
+        const long long paints = m.scene.counter.events;
+        p.press(m.scene, from);
+        p.move(m.scene, to);
+        p.release(m.scene, to);
+        p.settle(m.scene, paints);
+        const QRect now = m.window->selection();
+        step = now.right() >= view.right() ? -1 : now.left() <= view.left() ? 1 : step;
+    }
+    state.counters["px_per_step"] = static_cast<double>(m.scene.counter.pixels - pixelsBefore) /
+                                    static_cast<double>(state.iterations());
+    state.counters["steps"] = static_cast<double>(m.host.steps.stepCount());
+}
+BENCHMARK(BM_MoveSelectionOneCell)
+    ->ArgNames({"w", "h", "zoom"})
+    ->Args({800, 640, 4})
+    ->Args({1400, 1200, 16})
+    ->Unit(benchmark::kMicrosecond);
+
 } // namespace

@@ -37,24 +37,28 @@ public:
           both_(high_ && target.bothGrids) {}
 
     /// Paints the cell at picture position (x, y) of the target grid, which must lie inside it.
-    void paint(int x, int y) {
+    void paint(int x, int y) { paint(x, y, code_); }
+    /// The same with a code of its own for this cell.
+    void paint(int x, int y, std::uint8_t code) {
         if (high_) {
-            set(map_.cell(MapGrid::High, x, y), highBounds_, x, y);
+            set(map_.cell(MapGrid::High, x, y), code, highBounds_, x, y);
             if (both_) {
-                paintLow(x / 2, y / 2);
+                paintLow(x / 2, y / 2, code);
             }
         } else {
-            paintLow(x, y);
+            paintLow(x, y, code);
         }
     }
 
     PaintChange change() const { return {highBounds_.rect(), lowBounds_.rect()}; }
 
 private:
-    void paintLow(int x, int y) { set(map_.cell(MapGrid::Low, x, y), lowBounds_, x, y); }
-    void set(std::uint8_t& cell, Bounds& bounds, int x, int y) {
-        if (cell != code_) {
-            cell = code_;
+    void paintLow(int x, int y, std::uint8_t code) {
+        set(map_.cell(MapGrid::Low, x, y), code, lowBounds_, x, y);
+    }
+    static void set(std::uint8_t& cell, std::uint8_t code, Bounds& bounds, int x, int y) {
+        if (cell != code) {
+            cell = code;
             bounds.add(x, y);
         }
     }
@@ -93,6 +97,21 @@ void paintBrushAt(Painter& painter, int gridSide, QPoint cell, int size) {
 PaintChange paintRectangle(WaterMap& map, const PaintTarget& target, QPoint a, QPoint b) {
     Painter painter(map, target);
     paintClippedRectangle(painter, gridSize(target.grid), a, b);
+    return painter.change();
+}
+
+PaintChange paintCodes(WaterMap& map, MapGrid grid, bool bothGrids, const QRect& cells,
+                       const std::function<std::uint8_t(int x, int y)>& codeAt) {
+    PaintTarget target;
+    target.grid = grid;
+    target.bothGrids = bothGrids;
+    Painter painter(map, target);
+    const QRect clipped = cells.intersected(QRect(0, 0, gridSize(grid), gridSize(grid)));
+    for (int x = clipped.left(); x <= clipped.right(); ++x) {
+        for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+            painter.paint(x, y, codeAt(x, y));
+        }
+    }
     return painter.change();
 }
 

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace kelvarin {
 
@@ -52,6 +53,13 @@ struct PaintChange {
 
 /// Paints every cell of the rectangle with corners a and b, both included, in either order.
 PaintChange paintRectangle(WaterMap& map, const PaintTarget& target, QPoint a, QPoint b);
+
+/// Paints every cell of the rectangle `cells` (clipped to the grid) with the code `codeAt(x, y)`
+/// gives for it, x and y its picture position. With bothGrids, on the 128x128 grid, each painted
+/// cell also paints its 64x64 cell with its code, in the order of columns from the left, each
+/// from the top, so that the last of the four painted wins.
+PaintChange paintCodes(WaterMap& map, MapGrid grid, bool bothGrids, const QRect& cells,
+                       const std::function<std::uint8_t(int x, int y)>& codeAt);
 
 /// Paints a square brush of `size` cells a side at `cell`. An odd square is centred on the cell;
 /// an even one has the cell as the upper left of its four central cells, so it reaches

@@ -32,6 +32,21 @@ constexpr bool isGameWater(std::uint8_t code) {
     return code < StoredHeights;
 }
 
+/// How a 64x64 cell stands to its four 128x128 cells in what the game reads as water. They
+/// disagree only when all four say the opposite of it: a coast where some of the four hold water
+/// agrees with either, as the editor's own derived 64x64 grid takes one of the four.
+enum class GridAgreement { Agree, LowWaterOverDryHigh, LowDryOverHighWater };
+constexpr GridAgreement compareWithHigh(std::uint8_t lowCode, int highWaterCells) {
+    const bool lowWater = isGameWater(lowCode);
+    if (lowWater && highWaterCells == 0) {
+        return GridAgreement::LowWaterOverDryHigh;
+    }
+    if (!lowWater && highWaterCells == 4) {
+        return GridAgreement::LowDryOverHighWater;
+    }
+    return GridAgreement::Agree;
+}
+
 /// {"x": x, "y": y}
 QJsonObject positionJson(PicturePosition p);
 

@@ -89,9 +89,7 @@ int distinctHeightsInUse(const RawWaterFile& view, const std::array<int, 256>& h
     return static_cast<int>(distinct.size());
 }
 
-// A 64x64 cell and its four 128x128 cells disagree when all four say the opposite of it. A
-// coast where only some of the four hold water agrees with either: the editor's own derived
-// 64x64 grid takes one of the four.
+// The 64x64 cells that disagree with their four 128x128 cells.
 void compareGrids(const RawWaterFile& view, CheckReport& report) {
     forEachCellByRows(MapGrid::Low, [&](int index, PicturePosition p) {
         int highWater = 0;
@@ -101,11 +99,15 @@ void compareGrids(const RawWaterFile& view, CheckReport& report) {
                 highWater += isGameWater(view.HighRes[static_cast<std::size_t>(high)]) ? 1 : 0;
             }
         }
-        const bool lowWater = isGameWater(view.LowRes[static_cast<std::size_t>(index)]);
-        if (lowWater && highWater == 0) {
+        switch (compareWithHigh(view.LowRes[static_cast<std::size_t>(index)], highWater)) {
+        case GridAgreement::LowWaterOverDryHigh:
             report.lowWaterOverDryHigh.add(p);
-        } else if (!lowWater && highWater == 4) {
+            break;
+        case GridAgreement::LowDryOverHighWater:
             report.lowDryOverHighWater.add(p);
+            break;
+        case GridAgreement::Agree:
+            break;
         }
     });
 }

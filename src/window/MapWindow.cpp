@@ -9,15 +9,19 @@
 #include "images/PictureKind.h"
 #include "window/BackgroundPlaceDialog.h"
 #include "window/LevelPanel.h"
+#include "window/MapOverlays.h"
 #include "window/PointerPosition.h"
 
 #include <QActionGroup>
+#include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImageReader>
 #include <QInputDialog>
@@ -312,6 +316,8 @@ void MapWindow::buildToolbar() {
                    QStringLiteral("Paint the region alike to a cell"));
     actRectangle = tool(QStringLiteral("Rectangle"), QStringLiteral("R"),
                         QStringLiteral("Paint a rectangle dragged out"));
+    actSelect = tool(QStringLiteral("Select"), QStringLiteral("S"),
+                     QStringLiteral("Select a rectangle of cells to copy, cut, delete or move"));
     actPick->setChecked(true);
     bar->addActions(tools->actions());
 
@@ -342,6 +348,7 @@ void MapWindow::buildToolbar() {
     actPlace->setToolTip(QStringLiteral("Type the world rectangle the background covers"));
     actPlace->setEnabled(false);
     connect(actPlace, &QAction::triggered, this, &MapWindow::placeBackground);
+    buildSelectActions(bar);
 }
 
 void MapWindow::buildStatusBar() {
@@ -361,13 +368,15 @@ void MapWindow::buildStatusBar() {
     lblLevel = field("lblLevel", 80, QStringLiteral("Level dry"));
     lblDepth = field("lblDepth", 120, QStringLiteral("Depth -9999.9999"));
     lblWorld = field("lblWorld", 260, QStringLiteral("X -2448 to -2416, Y -2048 to -2016"));
+    lblDisagree = field("lblDisagree", 0, QStringLiteral("64x64 disagree: 4096"));
+    lblHidden = field("lblHidden", 0, QStringLiteral("Hidden water: 20480"));
     lblTool = new QLabel(this);
     lblTool->setObjectName(QStringLiteral("lblTool"));
     statusBar()->addPermanentWidget(lblTool);
     lblBackground = new QLabel(this);
     lblBackground->setObjectName(QStringLiteral("lblBackground"));
     statusBar()->addPermanentWidget(lblBackground);
-    for (QAction* a : {actPick, actBrush, actFill, actRectangle, actErase}) {
+    for (QAction* a : {actPick, actBrush, actFill, actRectangle, actSelect, actErase}) {
         connect(a, &QAction::toggled, this, &MapWindow::showTool);
     }
     connect(cbxBrushSize, &QComboBox::currentIndexChanged, this, &MapWindow::showTool);
@@ -413,6 +422,8 @@ void MapWindow::showTool() {
         text = paints(QStringLiteral("Brush ") + cbxBrushSize->currentText());
     } else if (actFill->isChecked()) {
         text = paints(QStringLiteral("Fill"));
+    } else if (actSelect->isChecked()) {
+        text = QStringLiteral("Select cells; drag inside to move them");
     } else {
         text = paints(QStringLiteral("Rectangle"));
     }
@@ -538,6 +549,10 @@ void MapWindow::invalidateAll() {
 void MapWindow::refresh() {
     drag_ = Drag::None;
     before_.reset();
+    if (actGameView->isChecked()) {
+        marks_.recompute(map_);
+        showMarkCounts();
+    }
     updatePicture();
     canvas_->update();
     showCell(hover_);
@@ -551,6 +566,7 @@ void MapWindow::setGrid(MapGrid grid) {
     (grid == MapGrid::High ? actHighRes : actLowRes)->setChecked(true);
     actBothGrids->setEnabled(grid == MapGrid::High);
     hover_ = QPoint(-1, -1);
+    setSelection(QRect());
     updateTitle();
     picture_ = QImage(); // another grid: its picture is drawn anew
     updatePicture();
@@ -770,6 +786,18 @@ void MapWindow::showChange(const PaintChange& change) {
         return;
     }
     redrawCells(change.in(grid_));
+    if (actGameView->isChecked()) {
+        marks_.update(map_, change);
+        showMarkCounts();
+        // Marks of the 64x64 grid on the 128x128 view cover the four cells under each.
+        const QRect low = change.in(MapGrid::Low);
+        if (grid_ == MapGrid::High && !low.isNull()) {
+            canvas_->update(canvasRectOf(QRect(low.topLeft() * 2, low.size() * 2)));
+        } else if (grid_ == MapGrid::Low && !change.high.isNull()) {
+            canvas_->update(
+                canvasRectOf(QRect(change.high.topLeft() / 2, change.high.bottomRight() / 2)));
+        }
+    }
     showCell(hover_);
 }
 
@@ -795,7 +823,16 @@ void MapWindow::pressCanvas(QMouseEvent* event) {
     }
     endDrag(); // a drag whose release went elsewhere
     const QPoint cell = cellUnder(event);
+    if (floating_ && map_.MapLoaded) {
+        floatTo(cell - QPoint(floating_->size().width() / 2, floating_->size().height() / 2));
+        placeFloating();
+        return;
+    }
     if (!map_.MapLoaded || !onGrid(cell)) {
+        return;
+    }
+    if (actSelect->isChecked()) {
+        pressSelect(cell);
         return;
     }
     if (actPick->isChecked()) {
@@ -832,6 +869,9 @@ void MapWindow::moveCanvas(QMouseEvent* event) {
     if (drag_ != Drag::None && !(event->buttons() & Qt::LeftButton)) {
         endDrag(); // the button was released elsewhere
     }
+    if (floating_) {
+        floatTo(cell - QPoint(floating_->size().width() / 2, floating_->size().height() / 2));
+    }
     if (drag_ == Drag::Stroke) {
         if (cell != lastCell_) {
             const PaintChange change =
@@ -842,6 +882,18 @@ void MapWindow::moveCanvas(QMouseEvent* event) {
                 host_.mapPainting(change);
             }
         }
+    } else if (drag_ == Drag::Select || drag_ == Drag::Move) {
+        const int last = gridSize(grid_) - 1;
+        const QPoint corner(std::clamp(cell.x(), 0, last), std::clamp(cell.y(), 0, last));
+        const QRect old = selectionOnCanvas();
+        if (drag_ == Drag::Select) {
+            selection_ =
+                QRect(QPoint(std::min(anchor_.x(), corner.x()), std::min(anchor_.y(), corner.y())),
+                      QPoint(std::max(anchor_.x(), corner.x()), std::max(anchor_.y(), corner.y())));
+        } else {
+            moveBy_ = corner - anchor_;
+        }
+        canvas_->update(old | selectionOnCanvas());
     } else if (drag_ == Drag::Rectangle) {
         const int last = gridSize(grid_) - 1;
         const QPoint corner(std::clamp(cell.x(), 0, last), std::clamp(cell.y(), 0, last));
@@ -867,6 +919,19 @@ void MapWindow::endDrag() {
         canvas_->update(rubberBand());
         showChange(paintRectangle(map_, target_, anchor_, corner_));
         finishStep(stepName(QStringLiteral("Rectangle")));
+    } else if (drag_ == Drag::Select) {
+        drag_ = Drag::None;
+        updateSelectActions();
+    } else if (drag_ == Drag::Move) {
+        drag_ = Drag::None;
+        const QPoint by = std::exchange(moveBy_, QPoint());
+        canvas_->update(canvasRectOf(selection_ | selection_.translated(by)));
+        if (!by.isNull()) {
+            const QRect from = selection_;
+            editStep(QStringLiteral("Move"),
+                     [&] { return moveCells(map_, grid_, from, by, bothGridsOn()); });
+            setSelection(from.translated(by));
+        }
     }
 }
 
@@ -911,12 +976,25 @@ void MapWindow::paintCanvas(QPainter& painter, const QRect& exposed) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(mark);
     }
+    if (actGameView->isChecked()) {
+        drawGameMarks(painter, marks_, grid_, cells, zoom_);
+    }
+    if (actWorldGrid->isChecked()) {
+        drawWorldGrid(painter, game(), size * zoom_, canvas_->visibleRegion().boundingRect());
+    }
     if (drag_ == Drag::Rectangle) {
-        const QRect band = rubberBand().adjusted(0, 0, -1, -1);
-        painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
-        painter.drawRect(band);
-        painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
-        painter.drawRect(band);
+        drawOutline(painter, rubberBand());
+    }
+    if (drag_ == Drag::Move) {
+        // The cells lifted out of the selection, and where they go.
+        painter.fillRect(canvasRectOf(selection_), QColor(255, 255, 255, 160));
+        drawFloatingBlock(painter, moving_, canvasRectOf(selection_.translated(moveBy_)).topLeft(),
+                          zoom_);
+    } else if (!selection_.isNull()) {
+        drawOutline(painter, canvasRectOf(selection_));
+    }
+    if (floating_) {
+        drawFloatingBlock(painter, *floating_, floatAt_ * zoom_, zoom_);
     }
 }
 
@@ -1265,6 +1343,224 @@ void MapWindow::recall() {
     if (!game.isEmpty()) {
         setGame(game == QLatin1String("vc") ? Game::ViceCity : Game::Gta3);
     }
+}
+
+namespace {
+
+/// The clipboard format of a block of cells between editors.
+const QString CellsMimeType = QStringLiteral("application/x-kelvarin-cells");
+
+} // namespace
+
+void MapWindow::buildSelectActions(QToolBar* bar) {
+    const auto command = [this](const QString& text, const QKeySequence& key) {
+        QAction* a = new QAction(text, this);
+        a->setShortcut(key);
+        a->setToolTip(QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText)));
+        addAction(a);
+        return a;
+    };
+    actCopy = command(QStringLiteral("Copy"), QKeySequence(QKeySequence::Copy));
+    connect(actCopy, &QAction::triggered, this, &MapWindow::copySelection);
+    actCut = command(QStringLiteral("Cut"), QKeySequence(QKeySequence::Cut));
+    connect(actCut, &QAction::triggered, this, &MapWindow::cutSelection);
+    actPaste = command(QStringLiteral("Paste"), QKeySequence(QKeySequence::Paste));
+    connect(actPaste, &QAction::triggered, this, &MapWindow::pasteFloating);
+    actDelete = command(QStringLiteral("Delete"), QKeySequence(QKeySequence::Delete));
+    connect(actDelete, &QAction::triggered, this, &MapWindow::deleteSelection);
+    bar->addSeparator();
+    bar->addActions({actCopy, actCut, actPaste, actDelete});
+
+    // Keys of a floating block, on only while there is one, so that the arrows scroll otherwise.
+    const auto floatingKey = [this](const QList<QKeySequence>& keys, auto slot) {
+        QAction* a = new QAction(this);
+        a->setShortcuts(keys);
+        a->setEnabled(false);
+        floatingKeys_.append(a);
+        connect(a, &QAction::triggered, this, slot);
+        addAction(a);
+    };
+    floatingKey({Qt::Key_Return, Qt::Key_Enter}, [this] { placeFloating(); });
+    floatingKey({Qt::Key_Escape}, [this] { dropFloating(); });
+    floatingKey({Qt::Key_Left}, [this] { floatTo(floatAt_ + QPoint(-1, 0)); });
+    floatingKey({Qt::Key_Right}, [this] { floatTo(floatAt_ + QPoint(1, 0)); });
+    floatingKey({Qt::Key_Up}, [this] { floatTo(floatAt_ + QPoint(0, -1)); });
+    floatingKey({Qt::Key_Down}, [this] { floatTo(floatAt_ + QPoint(0, 1)); });
+
+    bar->addSeparator();
+    actGameView = bar->addAction(QStringLiteral("Show what the game sees"));
+    actGameView->setCheckable(true);
+    actGameView->setToolTip(
+        QStringLiteral("Mark 64x64 cells that disagree with their 128x128 cells, and cells of "
+                       "codes 15 to 47 that the game reads as water"));
+    connect(actGameView, &QAction::toggled, this, [this](bool on) {
+        if (on) {
+            marks_.recompute(map_);
+        }
+        showMarkCounts();
+        canvas_->update();
+    });
+    actWorldGrid = bar->addAction(QStringLiteral("World grid"));
+    actWorldGrid->setCheckable(true);
+    actWorldGrid->setToolTip(
+        QStringLiteral("Lines every 500 units in the chosen game's world coordinates"));
+    connect(actWorldGrid, &QAction::toggled, canvas_, qOverload<>(&QWidget::update));
+    connect(cbxGame, &QComboBox::currentIndexChanged, canvas_, qOverload<>(&QWidget::update));
+    // The world grid's labels keep to the view's edges, so a scroll redraws the whole view.
+    for (QScrollBar* bar : {scroll_->horizontalScrollBar(), scroll_->verticalScrollBar()}) {
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (actWorldGrid->isChecked()) {
+                canvas_->update();
+            }
+        });
+    }
+    updateSelectActions();
+}
+
+bool MapWindow::bothGridsOn() const {
+    return grid_ == MapGrid::High && actBothGrids->isChecked();
+}
+
+void MapWindow::setSelection(const QRect& cells) {
+    canvas_->update(canvasRectOf(selection_));
+    const int side = gridSize(grid_);
+    selection_ = cells.intersected(QRect(0, 0, side, side));
+    if (selection_.isEmpty()) {
+        selection_ = QRect();
+    }
+    canvas_->update(canvasRectOf(selection_));
+    updateSelectActions();
+}
+
+void MapWindow::updateSelectActions() {
+    const bool selected = !selection_.isNull() && map_.MapLoaded;
+    actCopy->setEnabled(selected);
+    actCut->setEnabled(selected);
+    actDelete->setEnabled(selected);
+    for (QAction* a : floatingKeys_) {
+        a->setEnabled(floating_.has_value());
+    }
+}
+
+QRect MapWindow::selectionOnCanvas() const {
+    return canvasRectOf(drag_ == Drag::Move ? selection_ | selection_.translated(moveBy_)
+                                            : selection_);
+}
+
+void MapWindow::pressSelect(QPoint cell) {
+    if (selection_.contains(cell)) {
+        drag_ = Drag::Move;
+        anchor_ = cell;
+        moveBy_ = QPoint();
+        moving_ = CellBlock::copy(map_, grid_, selection_);
+    } else {
+        setSelection(QRect(cell, cell));
+        drag_ = Drag::Select;
+        anchor_ = cell;
+    }
+    canvas_->update(selectionOnCanvas());
+}
+
+void MapWindow::editStep(const QString& name, const std::function<PaintChange()>& edit) {
+    endDrag();
+    before_ = MapState::of(map_);
+    showChange(edit());
+    finishStep(name);
+}
+
+void MapWindow::copySelection() {
+    if (selection_.isNull()) {
+        return;
+    }
+    const CellBlock block = CellBlock::copy(map_, grid_, selection_);
+    auto* data = new QMimeData;
+    data->setData(CellsMimeType, block.toBytes());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    block.toImage().save(&buffer, "PNG");
+    data->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void MapWindow::cutSelection() {
+    if (selection_.isNull()) {
+        return;
+    }
+    copySelection();
+    editStep(QStringLiteral("Cut"),
+             [this] { return clearCells(map_, grid_, selection_, bothGridsOn()); });
+}
+
+void MapWindow::deleteSelection() {
+    if (selection_.isNull()) {
+        return;
+    }
+    editStep(QStringLiteral("Delete"),
+             [this] { return clearCells(map_, grid_, selection_, bothGridsOn()); });
+}
+
+void MapWindow::pasteFloating() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!map_.MapLoaded || data == nullptr || !data->hasFormat(CellsMimeType)) {
+        return;
+    }
+    std::optional<CellBlock> block = CellBlock::fromBytes(data->data(CellsMimeType));
+    if (!block) {
+        return;
+    }
+    endDrag();
+    actSelect->setChecked(true);
+    // Under the pointer when it is over the grid, else in the middle of the view.
+    QPoint centre = hover_;
+    if (!onGrid(centre)) {
+        const QRect view = canvas_->visibleRegion().boundingRect();
+        centre = cellAt(QPointF(view.center()));
+    }
+    dropFloating();
+    floating_ = std::move(block);
+    floatAt_ = centre - QPoint(floating_->size().width() / 2, floating_->size().height() / 2);
+    canvas_->update(canvasRectOf(QRect(floatAt_, floating_->size())));
+    updateSelectActions();
+}
+
+void MapWindow::floatTo(QPoint corner) {
+    if (!floating_ || corner == floatAt_) {
+        return;
+    }
+    canvas_->update(canvasRectOf(QRect(floatAt_, floating_->size())));
+    floatAt_ = corner;
+    canvas_->update(canvasRectOf(QRect(floatAt_, floating_->size())));
+}
+
+void MapWindow::placeFloating() {
+    if (!floating_) {
+        return;
+    }
+    const CellBlock block = *floating_;
+    const QPoint at = floatAt_;
+    dropFloating();
+    editStep(QStringLiteral("Paste"),
+             [&] { return pasteBlock(map_, grid_, block, at, bothGridsOn()); });
+    setSelection(QRect(at, block.size()));
+}
+
+void MapWindow::dropFloating() {
+    if (floating_) {
+        canvas_->update(canvasRectOf(QRect(floatAt_, floating_->size())));
+        floating_.reset();
+    }
+    updateSelectActions();
+}
+
+void MapWindow::showMarkCounts() {
+    if (!actGameView->isChecked() || !map_.MapLoaded) {
+        lblDisagree->clear();
+        lblHidden->clear();
+        return;
+    }
+    setField(lblDisagree, QStringLiteral("64x64 disagree: %1").arg(marks_.disagreeingCount()));
+    setField(lblHidden, QStringLiteral("Hidden water: %1").arg(marks_.hiddenCount()));
 }
 
 } // namespace kelvarin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/CellBlock.h"
+#include "document/GameMarks.h"
 #include "document/GameWorld.h"
 #include "document/MapHistory.h"
 #include "document/Painting.h"
@@ -16,6 +18,8 @@
 #include <QRegion>
 #include <QScrollArea>
 #include <QSlider>
+#include <QToolBar>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -59,6 +63,17 @@ class LevelPanel;
 /// "Paint both grids", on the 128x128 grid, also paints the 64x64 cell under each painted cell. One
 /// stroke, fill or rectangle is one undo step, "Paint", "Fill", "Rectangle" or "Erase", recorded in
 /// the host's history. A stroke repaints only the cells it changed.
+///
+/// Select (S) drags out a rectangle of cells; dragging inside it moves its cells ("Move").
+/// Ctrl+C copies the selected codes to the clipboard (with a PNG of them in the map colours),
+/// Ctrl+X copies and makes them dry ("Cut"), Delete makes them dry ("Delete"). Ctrl+V pastes the
+/// copied cells as a floating block that follows the pointer or the arrow keys, placed with a
+/// click or Enter ("Paste") and dropped with Escape. "Paint both grids" applies to these too.
+///
+/// "Show what the game sees" marks the 64x64 cells that disagree with their four 128x128 cells
+/// and the cells whose codes 15 to 47 the editor shows as dry but the game reads as water, kept
+/// up to date while painting, with a count of each in the status bar. "World grid" draws lines
+/// every 500 world units of the chosen game, labelled with their X or Y.
 ///
 /// The window only shows the one map: the host calls refresh() whenever the map changed
 /// elsewhere (open, new, undo, redo, an edit in the main window).
@@ -145,6 +160,13 @@ public:
     QAction* actBrush;
     QAction* actFill;
     QAction* actRectangle;
+    QAction* actSelect;
+    QAction* actCopy;
+    QAction* actCut;
+    QAction* actPaste;
+    QAction* actDelete;
+    QAction* actGameView;
+    QAction* actWorldGrid;
     QAction* actErase;
     QComboBox* cbxBrushSize;
     QAction* actBothGrids;
@@ -168,6 +190,17 @@ public:
     QLabel* lblTool;
     /// What became of the background: radar tiles left out, a game to choose, a picture gone.
     QLabel* lblBackground;
+    QLabel* lblDisagree;
+    QLabel* lblHidden;
+
+    /// The selected cells of the shown grid; a null rectangle when none are.
+    QRect selection() const { return selection_; }
+    /// Selects a rectangle of cells (clipped to the grid).
+    void setSelection(const QRect& cells);
+    /// The block being pasted and the cell its upper left corner is over; nothing when none is.
+    const std::optional<CellBlock>& floatingBlock() const { return floating_; }
+    QPoint floatingCorner() const { return floatAt_; }
+    const GameMarks& gameMarks() const { return marks_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -259,6 +292,26 @@ private:
     /// Reads the radar of the game folder for the game the switch names.
     void readGameFolder();
 
+    // Selection and clipboard.
+    void buildSelectActions(QToolBar* bar);
+    bool bothGridsOn() const;
+    void copySelection();
+    void cutSelection();
+    void deleteSelection();
+    void pasteFloating();
+    /// Moves the floating block to have its corner at `corner`.
+    void floatTo(QPoint corner);
+    void placeFloating();
+    void dropFloating();
+    /// Runs an edit of the selected cells as one step named `name`.
+    void editStep(const QString& name, const std::function<PaintChange()>& edit);
+    void updateSelectActions();
+    /// The canvas rectangle of the selection as drawn, where a move in progress shows it.
+    QRect selectionOnCanvas() const;
+    /// The status bar's counts of the game's view.
+    void showMarkCounts();
+    void pressSelect(QPoint cell);
+
     // Canvas events.
     void paintCanvas(QPainter& painter, const QRect& exposed);
     void pressCanvas(QMouseEvent* event);
@@ -309,13 +362,21 @@ private:
     std::optional<ShownCell> shownCell_;
     std::optional<ShownLevel> shownLevel_;
 
-    enum class Drag { None, Stroke, Rectangle };
+    enum class Drag { None, Stroke, Rectangle, Select, Move };
     Drag drag_ = Drag::None;
     PaintTarget target_;             ///< what the drag in progress paints
     std::optional<MapState> before_; ///< the map before the drag in progress
     QPoint lastCell_;                ///< the stroke's last cell
     QPoint anchor_;                  ///< the rectangle's first corner
     QPoint corner_;                  ///< the rectangle's other corner, on the grid
+
+    QRect selection_;                   ///< selected cells, null when none
+    QPoint moveBy_;                     ///< how far the move in progress has taken the selection
+    CellBlock moving_;                  ///< the cells the move in progress carries
+    std::optional<CellBlock> floating_; ///< the block being pasted
+    QPoint floatAt_;                    ///< its upper left cell
+    GameMarks marks_;                   ///< kept while "Show what the game sees" is on
+    QList<QAction*> floatingKeys_;      ///< on only while a block floats
 };
 
 } // namespace kelvarin

@@ -7,8 +7,10 @@
 #include "window/MapWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImageWriter>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -821,6 +823,243 @@ private slots:
         f.window->actBackground->trigger();
         QCOMPARE(f.shared.boxes.size(), 2);
         QVERIFY(!f.window->hasBackground());
+    }
+
+    // The Select tool and its commands on the fixture's lake (level 1 in the 128x128 cells
+    // 0..9 and the 64x64 cells 0..4): the cells 2..5 across and 2..4 down are selected, then
+    // one command runs. Each is one step that undo takes back whole.
+    void selectionEdits_data() {
+        QTest::addColumn<QString>("keys"); ///< what is done after selecting, see below
+        QTest::addColumn<bool>("both");
+        QTest::addColumn<QRect>("dried");  ///< 128x128 cells made dry
+        QTest::addColumn<QRect>("wetted"); ///< 128x128 cells given level 1
+        QTest::addColumn<int>("lowChanged");
+        QTest::addColumn<QString>("step");
+        const QRect selected(2, 2, 4, 3);
+        QTest::newRow("delete") << "delete" << false << selected << QRect() << 0 << "Delete";
+        QTest::newRow("delete, both grids")
+            << "delete" << true << selected << QRect() << 4 << "Delete";
+        QTest::newRow("cut") << "cut" << true << selected << QRect() << 4 << "Cut";
+        QTest::newRow("copy, paste placed with a click")
+            << "paste-click" << false << QRect() << QRect(28, 29, 4, 3) << 0 << "Paste";
+        QTest::newRow("copy, paste moved by the arrows, placed with Enter, both grids")
+            << "paste-arrows" << true << QRect() << QRect(30, 30, 4, 3) << 4 << "Paste";
+        QTest::newRow("paste dropped with Escape")
+            << "paste-escape" << true << QRect() << QRect() << 0 << "";
+        QTest::newRow("drag inside moves the cells")
+            << "move" << false << selected << QRect(12, 22, 4, 3) << 0 << "Move";
+        QTest::newRow("drag inside moves the cells, both grids")
+            << "move" << true << selected << QRect(12, 22, 4, 3) << 8 << "Move";
+        QTest::newRow("a drag that ends where it began moves nothing")
+            << "move-back" << true << QRect() << QRect() << 0 << "";
+    }
+    void selectionEdits() {
+        QFETCH(QString, keys);
+        QFETCH(bool, both);
+        QFETCH(QRect, dried);
+        QFETCH(QRect, wetted);
+        QFETCH(int, lowChanged);
+        QFETCH(QString, step);
+        MapFixture f;
+        f.window->actBothGrids->setChecked(both);
+        QTest::keyClick(f.window.get(), Qt::Key_S);
+        QVERIFY(f.window->actSelect->isChecked());
+        QCOMPARE(f.window->lblTool->text(), QString("Select cells; drag inside to move them"));
+        QVERIFY(!f.window->actCopy->isEnabled());
+        f.canvas.press(QPoint(5, 4));
+        f.canvas.dragTo(QPoint(3, 2));
+        f.canvas.dragTo(QPoint(2, 2));
+        f.canvas.release(QPoint(2, 2));
+        QCOMPARE(f.window->selection(), QRect(2, 2, 4, 3));
+        const MapState before = MapState::of(f.map);
+        QVERIFY(f.window->actCopy->isEnabled());
+
+        QWidget* w = f.window.get();
+        if (keys == "delete") {
+            QTest::keyClick(w, Qt::Key_Delete);
+        } else if (keys == "cut") {
+            QTest::keyClick(w, Qt::Key_X, Qt::ControlModifier);
+        } else if (keys.startsWith("paste")) {
+            QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+            QVERIFY(before.sameAs(f.map)); // copying changes nothing
+            f.canvas.hover(QPoint(30, 30));
+            QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+            QVERIFY(f.window->floatingBlock());
+            QCOMPARE(f.window->floatingCorner(), QPoint(28, 29)); // centred on the pointer
+            QCOMPARE(f.canvas.shown(QPoint(29, 30)) == qRgb(255, 255, 255), false);
+            if (keys == "paste-click") {
+                f.canvas.hover(QPoint(31, 31));
+                QCOMPARE(f.window->floatingCorner(), QPoint(29, 30)); // it follows the pointer
+                f.canvas.click(QPoint(30, 30));
+            } else if (keys == "paste-arrows") {
+                QTest::keyClick(w, Qt::Key_Right);
+                QTest::keyClick(w, Qt::Key_Right);
+                QTest::keyClick(w, Qt::Key_Down);
+                QCOMPARE(f.window->floatingCorner(), QPoint(30, 30));
+                QVERIFY(before.sameAs(f.map)); // nothing is painted while it floats
+                QTest::keyClick(w, Qt::Key_Return);
+            } else {
+                QTest::keyClick(w, Qt::Key_Escape);
+                QCOMPARE(f.canvas.shown(QPoint(29, 30)), qRgb(255, 255, 255));
+            }
+            QVERIFY(!f.window->floatingBlock());
+        } else if (keys == "move") {
+            f.canvas.press(QPoint(3, 3));
+            f.canvas.dragTo(QPoint(8, 13));
+            f.canvas.dragTo(QPoint(13, 23));
+            QVERIFY(before.sameAs(f.map)); // the cells go when the button is released
+            f.canvas.release(QPoint(13, 23));
+            QCOMPARE(f.window->selection(), QRect(12, 22, 4, 3)); // the selection goes along
+        } else if (keys == "move-back") {
+            f.canvas.press(QPoint(3, 3));
+            f.canvas.dragTo(QPoint(8, 13));
+            f.canvas.dragTo(QPoint(3, 3));
+            f.canvas.release(QPoint(3, 3));
+        }
+
+        QList<QPoint> expected = cellsOf(dried) + cellsOf(wetted);
+        std::sort(expected.begin(), expected.end(), [](QPoint a, QPoint b) {
+            return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x());
+        });
+        QCOMPARE(changedCells(before, f.map, MapGrid::High), expected);
+        for (const QPoint& cell : cellsOf(wetted)) {
+            QCOMPARE(highCode(f.map, cell.x(), cell.y()), std::uint8_t(0));
+            QCOMPARE(f.canvas.shown(cell), levelRgb(0));
+        }
+        for (const QPoint& cell : cellsOf(dried)) {
+            if (!wetted.contains(cell)) {
+                QCOMPARE(highCode(f.map, cell.x(), cell.y()), NoWater);
+                QCOMPARE(f.canvas.shown(cell), qRgb(255, 255, 255));
+            }
+        }
+        QCOMPARE(changedCells(before, f.map, MapGrid::Low).size(), lowChanged);
+        QCOMPARE(f.host.edited, step.isEmpty() ? QStringList() : QStringList{step});
+        QCOMPARE(f.host.steps.stepCount(), step.isEmpty() ? 0 : 1);
+        if (!step.isEmpty()) {
+            QVERIFY(f.host.history().undo(f.map));
+            QVERIFY(before.sameAs(f.map));
+        }
+    }
+
+    // The clipboard carries the codes for another map window and a picture for other programs.
+    void clipboardBetweenWindows() {
+        MapFixture f;
+        f.window->actSelect->trigger();
+        f.canvas.press(QPoint(8, 8));
+        f.canvas.dragTo(QPoint(11, 9));
+        f.canvas.release(QPoint(11, 9)); // two cells of the lake, two dry, in two rows
+        QTest::keyClick(f.window.get(), Qt::Key_C, Qt::ControlModifier);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        QImage picture;
+        QVERIFY(picture.loadFromData(data->data("image/png"), "PNG"));
+        QCOMPARE(picture.size(), QSize(4, 2));
+        QCOMPARE(picture.pixel(1, 1), levelRgb(0));
+        QCOMPARE(picture.pixel(2, 0), qRgb(255, 255, 255));
+
+        MapFixture other;
+        other.map.HighRes.fill(5);
+        other.window->refresh();
+        other.canvas.hover(QPoint(100, 100));
+        QTest::keyClick(other.window.get(), Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(other.window->actSelect->isChecked());
+        QTest::keyClick(other.window.get(), Qt::Key_Enter);
+        QCOMPARE(highCode(other.map, 99, 100), std::uint8_t(0));
+        QCOMPARE(highCode(other.map, 100, 100), NoWater); // dry cells are pasted too
+        QCOMPARE(highCode(other.map, 102, 99), std::uint8_t(5));
+
+        // Something else on the clipboard pastes nothing.
+        QGuiApplication::clipboard()->setText("8; 8");
+        QTest::keyClick(other.window.get(), Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(!other.window->floatingBlock());
+    }
+
+    // "Show what the game sees": counts in the status bar, live while the stroke goes on.
+    void gameView_data() {
+        QTest::addColumn<MapGrid>("grid");
+        QTest::addColumn<bool>("both");
+        QTest::addColumn<bool>("erase");
+        QTest::addColumn<QPoint>("cell");
+        QTest::addColumn<QString>("disagree");
+        QTest::newRow("water on the 128x128 grid alone")
+            << MapGrid::High << false << false << QPoint(40, 30) << "64x64 disagree: 1";
+        QTest::newRow("water on both grids")
+            << MapGrid::High << true << false << QPoint(40, 30) << "64x64 disagree: 0";
+        QTest::newRow("a coast agrees")
+            << MapGrid::High << false << false << QPoint(41, 31) << "64x64 disagree: 0";
+        QTest::newRow("64x64 cell erased under water")
+            << MapGrid::Low << false << true << QPoint(2, 2) << "64x64 disagree: 1";
+        QTest::newRow("64x64 water over dry")
+            << MapGrid::Low << false << false << QPoint(30, 30) << "64x64 disagree: 1";
+    }
+    void gameView() {
+        QFETCH(MapGrid, grid);
+        QFETCH(bool, both);
+        QFETCH(bool, erase);
+        QFETCH(QPoint, cell);
+        QFETCH(QString, disagree);
+        MapFixture f;
+        f.window->setGrid(grid);
+        f.window->actBothGrids->setChecked(both);
+        f.window->actErase->setChecked(erase);
+        f.window->actBrush->trigger();
+        // Two cells across on the 128x128 grid, one on the 64x64 grid: one 64x64 cell either way.
+        f.window->cbxBrushSize->setCurrentIndex(grid == MapGrid::High && cell.x() % 2 == 0 ? 1 : 0);
+        f.host.selected = 4;
+        QVERIFY(f.window->lblDisagree->text().isEmpty());
+        const QImage plain = f.window->canvas()->grab().toImage();
+        f.window->actGameView->setChecked(true);
+        // The fixture's 64x64 cell (63, 0) holds the kept code 20 and (10, 63) level 3, both
+        // over dry 128x128 cells.
+        QCOMPARE(f.window->lblHidden->text(), QString("Hidden water: 1"));
+        QCOMPARE(f.window->lblDisagree->text(), QString("64x64 disagree: 2"));
+        QVERIFY(f.window->canvas()->grab().toImage() != plain); // marks on either grid
+
+        f.canvas.press(cell);
+        const int kept = 2;
+        const int found = disagree.section(' ', -1).toInt();
+        QCOMPARE(f.window->lblDisagree->text(),
+                 QStringLiteral("64x64 disagree: %1").arg(found + kept));
+        f.canvas.release(cell);
+        QCOMPARE(f.window->gameMarks().disagreeingCount(), found + kept);
+
+        // Undone in the main window, which refreshes the map window.
+        QVERIFY(f.host.history().undo(f.map));
+        f.window->refresh();
+        QCOMPARE(f.window->lblDisagree->text(), QString("64x64 disagree: 2"));
+        f.window->actGameView->setChecked(false);
+        QVERIFY(f.window->lblDisagree->text().isEmpty());
+        QCOMPARE(f.window->canvas()->grab().toImage(), plain);
+    }
+
+    // Lines every 500 units in the chosen game's coordinates: X 0 lies half-way across in GTA3,
+    // and 400 units further right in Vice City, whose grid starts at X -2448.
+    void worldGrid_data() {
+        QTest::addColumn<int>("game");
+        QTest::addColumn<int>("zeroAt");
+        QTest::addColumn<int>("minus2000At");
+        QTest::newRow("GTA3") << 0 << 256 << 6;
+        QTest::newRow("Vice City") << 1 << 306 << 56;
+    }
+    void worldGrid() {
+        QFETCH(int, game);
+        QFETCH(int, zeroAt);
+        QFETCH(int, minus2000At);
+        MapFixture f;
+        f.window->setZoom(4); // 512 pixels across
+        f.window->cbxGame->setCurrentIndex(game);
+        const QRgb line = QColor(255, 0, 128).rgb();
+        const auto pixel = [&](int x) {
+            return f.window->canvas()->grab(QRect(x, 300, 1, 1)).toImage().pixel(0, 0);
+        };
+        QVERIFY(pixel(zeroAt) != line);
+        f.window->actWorldGrid->setChecked(true);
+        QCOMPARE(pixel(zeroAt), line);
+        QCOMPARE(pixel(minus2000At), line);
+        QVERIFY(pixel(zeroAt + 1) != line);
+        QVERIFY(pixel(zeroAt - 1) != line);
+        f.window->actWorldGrid->setChecked(false);
+        QVERIFY(pixel(zeroAt) != line);
     }
 
     void nothingWithoutAMap() {

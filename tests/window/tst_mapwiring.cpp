@@ -418,6 +418,59 @@ private slots:
         QCOMPARE(w.map.Levels[0], 2.5f);
         QCOMPARE(highCode(w.map, 0, 100), 0);
     }
+    // A new lake painted, then selected and dragged elsewhere in one step that both windows show
+    // and the Edit menu takes back; saved and opened again, the lake is where it was moved to,
+    // in both grids.
+    void newLakeMovedInOneStep() {
+        WindowFixture w;
+        const QString path = w.openSample(dir);
+        w.ui.cbx->setCurrentIndex(6); // level 07, not used
+        w.ui.edt->setText("7.5");
+        QTest::mouseClick(w.ui.Button1, Qt::LeftButton);
+        MapWindow& window = openMapWindow(w);
+        MapCanvasDriver canvas{window};
+        QTest::keyClick(&window, Qt::Key_R);
+        canvas.stroke({{40, 40}, {49, 47}});
+        QCOMPARE(highCode(w.map, 45, 45), 6);
+        QCOMPARE(lowCode(w.map, 22, 22), 6);
+
+        QTest::keyClick(&window, Qt::Key_S);
+        canvas.stroke({{38, 38}, {51, 49}});
+        QCOMPARE(window.selection(), QRect(QPoint(38, 38), QPoint(51, 49)));
+        const MapState painted = MapState::of(w.map);
+        canvas.stroke({{45, 45}, {55, 60}, {65, 75}}); // by 20 across and 30 down
+        const MapState moved = MapState::of(w.map);
+        for (int x = 40; x <= 49; ++x) {
+            for (int y = 40; y <= 47; ++y) {
+                QCOMPARE(highCode(w.map, x, y), NoWater);
+                QCOMPARE(highCode(w.map, x + 20, y + 30), 6);
+                QCOMPARE(lowCode(w.map, (x + 20) / 2, (y + 30) / 2), 6);
+            }
+        }
+        QCOMPARE(lowCode(w.map, 22, 22), NoWater);
+        QCOMPARE(canvas.shown(QPoint(65, 75)), levelRgb(6));
+        QCOMPARE(canvas.shown(QPoint(45, 45)), White);
+        QCOMPARE(w.ui.Img128->picture(), renderHighRes(w.map));
+        QCOMPARE(w.ui.Img64->picture(), renderLowRes(w.map));
+        QCOMPARE(w.ui.Undo1->text(), QString("&撤销 Move"));
+
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(painted.sameAs(w.map));
+        QCOMPARE(canvas.shown(QPoint(45, 45)), levelRgb(6));
+        QCOMPARE(w.ui.Undo1->text(), QString("&撤销 Rectangle"));
+        QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(moved.sameAs(w.map));
+
+        w.prompts.answers.enqueue(QMessageBox::Yes);
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+        activate(w.form.get());
+        w.openFile(path);
+        const std::uint8_t code = highCode(w.map, 65, 75);
+        QVERIFY(code < LevelCount);
+        QCOMPARE(w.map.Levels[code], 7.5f);
+        QCOMPARE(lowCode(w.map, 32, 37), code);
+        QCOMPARE(highCode(w.map, 45, 45), NoWater);
+    }
 };
 
 QTEST_MAIN(TestMapWiring)
