@@ -1310,7 +1310,7 @@ void MapWindow::recall() {
     if (!memory) {
         return;
     }
-    restoreGeometry(memory->value(geometryKey).toByteArray());
+    placeRemembered_ = restoreGeometry(memory->value(geometryKey).toByteArray());
     if (memory->contains(zoomKey)) {
         fitted_ = true; // the zoom remembered, not the one that fits
         setZoom(memory->value(zoomKey).toInt());

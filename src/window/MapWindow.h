@@ -103,6 +103,8 @@ public:
     /// Moves the window beside `main` on its screen: to its right where the screen has room,
     /// else where it covers the least of it; the window is made to fit the screen.
     void placeBeside(const QWidget& main);
+    /// Whether the window took its place and size from its memory of an earlier run.
+    bool placeRemembered() const { return placeRemembered_; }
 
     MapGrid grid() const { return grid_; }
     /// Shows a grid, fitted to the window.
@@ -345,7 +347,8 @@ private:
     bool gameFromFolder_ = false; ///< the folder names its game (else the switch chooses)
     QPoint hover_{-1, -1};
     bool unsaved_ = false;
-    QPoint marked_{-1, -1}; ///< the cell the last go to marked
+    QPoint marked_{-1, -1};        ///< the cell the last go to marked
+    bool placeRemembered_ = false; ///< the geometry came from the memory of an earlier run
     /// What the status bar's fields show now, so that a move makes only the texts that change.
     struct ShownCell {
         QPoint cell;

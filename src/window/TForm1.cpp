@@ -704,7 +704,9 @@ void TForm1::showMapWindow(std::optional<MapGrid> grid) {
         // Undo, redo and Save act while the map window is the active one as well.
         mapWindow_->addActions({ui->Undo1, ui->Redo1, ui->Save1});
         mapWindow_->setUnsaved(recovery_->unsaved());
-        mapWindow_->placeBeside(*this);
+        if (!mapWindow_->placeRemembered()) {
+            mapWindow_->placeBeside(*this);
+        }
     }
     if (grid) {
         mapWindow_->setGrid(*grid);

@@ -11,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QWindow>
@@ -308,7 +309,7 @@ private slots:
     }
 
     // The map view remembers its background (a game folder, or a picture and its place), its
-    // size, zoom and game between runs; a background that is gone by the next run is skipped
+    // place, size, zoom and game between runs; a background that is gone by the next run is skipped
     // with a word in the status bar. Each run's memory is a settings file in a temporary folder.
     void rememberedBetweenRuns_data() {
         QTest::addColumn<bool>("folder");
@@ -344,6 +345,7 @@ private slots:
             MapWindow* window = mapWindowOf(w);
             QVERIFY(window && window->hasBackground());
             window->resize(700, 500);
+            window->move(window->screen()->availableGeometry().topLeft() + QPoint(40, 30));
             window->setZoom(12);
         }
         if (gone) {
@@ -356,6 +358,8 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->zoom(), 12);
         QCOMPARE(window->size(), QSize(700, 500));
+        // Its place too: it doesn't move beside the main window again.
+        QCOMPARE(window->pos(), window->screen()->availableGeometry().topLeft() + QPoint(40, 30));
         QCOMPARE(window->game(), Game::ViceCity);
         QCOMPARE(window->hasBackground(), !gone);
         if (gone) {
