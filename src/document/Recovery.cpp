@@ -1,7 +1,7 @@
 #include "document/Recovery.h"
 
-#include "files/Error.h"
 #include "document/WaterFile.h"
+#include "files/Error.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/SafeSave.h"
 #include "document/WaterMap.h"
+#include "files/SafeSave.h"
 
 #include <QByteArray>
 #include <QDateTime>

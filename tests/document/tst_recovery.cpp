@@ -1,10 +1,10 @@
 // Kept unsaved changes: the recovery file's format read back exactly, damaged files set aside,
 // writes that fail leaving a whole file or none, and the keeper's timing; and the copy of the
 // original a first save keeps.
-#include "files/Error.h"
-#include "files/OriginalCopy.h"
 #include "document/Recovery.h"
 #include "document/WaterFile.h"
+#include "files/Error.h"
+#include "files/OriginalCopy.h"
 #include "support/WaterFileBuilder.h"
 
 #include <QCryptographicHash>
