@@ -370,6 +370,8 @@ void MapWindow::buildStatusBar() {
     lblWorld = field("lblWorld", 260, QStringLiteral("X -2448 to -2416, Y -2048 to -2016"));
     lblDisagree = field("lblDisagree", 0, QStringLiteral("64x64 disagree: 4096"));
     lblHidden = field("lblHidden", 0, QStringLiteral("Hidden water: 20480"));
+    lblDisagree->hide(); // shown with the marks
+    lblHidden->hide();
     lblTool = new QLabel(this);
     lblTool->setObjectName(QStringLiteral("lblTool"));
     statusBar()->addPermanentWidget(lblTool);
@@ -1554,7 +1556,12 @@ void MapWindow::dropFloating() {
 }
 
 void MapWindow::showMarkCounts() {
-    if (!actGameView->isChecked() || !map_.MapLoaded) {
+    // The counts take room in the status bar only while the marks are shown: a narrow window
+    // would otherwise squeeze the cell's own fields.
+    const bool shown = actGameView->isChecked() && map_.MapLoaded;
+    lblDisagree->setVisible(shown);
+    lblHidden->setVisible(shown);
+    if (!shown) {
         lblDisagree->clear();
         lblHidden->clear();
         return;
