@@ -2,6 +2,7 @@
 // with codes 15 to 47, found whole and kept up to date while painting.
 #include "document/GameMarks.h"
 #include "document/RawWaterFile.h"
+#include "support/MapFixtures.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -11,14 +12,6 @@ using namespace kelvarin;
 Q_DECLARE_METATYPE(kelvarin::MapGrid)
 
 namespace {
-
-WaterMap dryMap() {
-    WaterMap map;
-    map.MapLoaded = true;
-    map.HighRes.fill(NoWater);
-    map.LowRes.fill(NoWater);
-    return map;
-}
 
 // The four 128x128 cells of the 64x64 cell (10, 20) hold these codes, the 64x64 cell `low`.
 WaterMap cornerOfFour(std::uint8_t low, std::array<std::uint8_t, 4> high) {

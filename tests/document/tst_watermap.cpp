@@ -1,5 +1,6 @@
 // The map's operations: usage tests, new map, clear, derive and level packing.
 #include "document/WaterMap.h"
+#include "support/MapFixtures.h"
 #include "support/RecordingWindow.h"
 
 #include <QDir>
@@ -10,15 +11,6 @@
 using namespace kelvarin;
 
 namespace {
-
-// A loaded map with every cell dry and all heights 0.
-WaterMap dryMap() {
-    WaterMap map;
-    map.MapLoaded = true;
-    map.LowRes.fill(NoWater);
-    map.HighRes.fill(NoWater);
-    return map;
-}
 
 std::uint32_t bits(float f) {
     return std::bit_cast<std::uint32_t>(f);

@@ -1,23 +1,11 @@
 // The map pictures: size, palette and the cell-to-pixel mapping.
 #include "images/MapPicture.h"
+#include "support/MapFixtures.h"
 
 #include <QTest>
 #include <stdexcept>
 
 using namespace kelvarin;
-
-namespace {
-
-/// A loaded map with no water in either grid.
-WaterMap dryMap() {
-    WaterMap map;
-    map.MapLoaded = true;
-    map.HighRes.fill(NoWater);
-    map.LowRes.fill(NoWater);
-    return map;
-}
-
-} // namespace
 
 class TestMapPicture : public QObject {
     Q_OBJECT
