@@ -20,7 +20,6 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImageReader>
@@ -29,7 +28,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRawFont>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
@@ -88,85 +86,6 @@ QString gridCaption(MapGrid grid) {
 }
 
 } // namespace
-
-/// A field of the status bar: a label whose one line of text is drawn from glyphs it keeps, with
-/// no text layout, as the position and world fields change on every move of the pointer. A
-/// text with a character its font lacks is drawn as any label draws it. It fills its own
-/// background so that a new text repaints the field alone, not the bar under it.
-class StatusField : public QLabel {
-public:
-    explicit StatusField(QWidget* parent) : QLabel(parent) {
-        setTextFormat(Qt::PlainText);
-        setAutoFillBackground(true);
-    }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::FontChange) {
-            glyphs_.clear();
-            raw_ = QRawFont();
-        }
-        QLabel::changeEvent(event);
-    }
-    void paintEvent(QPaintEvent* event) override {
-        if (text().isEmpty()) {
-            return;
-        }
-        if (layoutDirection() != Qt::LeftToRight || !layOut(text())) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        const QRect area = contentsRect();
-        const QFontMetrics metrics = fontMetrics();
-        const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
-        painter.drawGlyphRun(QPointF(area.left(), baseline), run_);
-    }
-
-private:
-    /// The glyph run of `text` from the kept glyphs; false when the font lacks a character.
-    bool layOut(const QString& text) {
-        if (!raw_.isValid()) {
-            raw_ = QRawFont::fromFont(font());
-            if (!raw_.isValid()) {
-                return false;
-            }
-        }
-        QList<quint32> indexes;
-        QList<QPointF> positions;
-        qreal x = 0;
-        for (const QChar c : text) {
-            auto found = glyphs_.constFind(c.unicode());
-            if (found == glyphs_.constEnd()) {
-                quint32 index = 0;
-                int count = 1;
-                if (c.isSurrogate() || !raw_.glyphIndexesForChars(&c, 1, &index, &count) ||
-                    count != 1 || index == 0) {
-                    return false;
-                }
-                QPointF advance;
-                raw_.advancesForGlyphIndexes(&index, &advance, 1);
-                found = glyphs_.insert(c.unicode(), {index, advance.x()});
-            }
-            indexes.append(found->index);
-            positions.append(QPointF(x, 0));
-            x += found->advance;
-        }
-        run_.setRawFont(raw_);
-        run_.setGlyphIndexes(indexes);
-        run_.setPositions(positions);
-        return true;
-    }
-
-    struct Glyph {
-        quint32 index;
-        qreal advance;
-    };
-    QRawFont raw_;
-    QHash<char16_t, Glyph> glyphs_;
-    QGlyphRun run_;
-};
 
 /// The widget the grid is drawn on, as large as the zoomed grid; it hands its events to the
 /// map window.
@@ -355,7 +274,7 @@ void MapWindow::buildStatusBar() {
     // Fixed sizes, wide enough for the usual longest texts: a new text then repaints its label
     // alone and never lays out the bar again (setField widens a field for a longer text).
     const auto field = [this](const char* name, int minWidth, const QString& longest) {
-        QLabel* label = new StatusField(this);
+        auto* label = new StatusField(this);
         label->setText(longest);
         label->setObjectName(QLatin1String(name));
         const QSize hint = label->sizeHint();
@@ -429,7 +348,9 @@ void MapWindow::showTool() {
     } else {
         text = paints(QStringLiteral("Rectangle"));
     }
-    setField(lblTool, text);
+    if (lblTool->text() != text) {
+        lblTool->setText(text);
+    }
 }
 
 void MapWindow::showPaintLevel() {
@@ -437,7 +358,7 @@ void MapWindow::showPaintLevel() {
     showTool();
 }
 
-void MapWindow::setField(QLabel* label, const QString& text) {
+void MapWindow::setField(StatusField* label, const QString& text) {
     if (label->text() == text) {
         return;
     }
@@ -726,7 +647,7 @@ QRect MapWindow::canvasRectOf(const QRect& cells) const {
 void MapWindow::showCell(QPoint cell) {
     hover_ = cell;
     if (!map_.MapLoaded || !onGrid(cell)) {
-        for (QLabel* label : {lblPos, lblLevel, lblDepth, lblWorld}) {
+        for (StatusField* label : {lblPos, lblLevel, lblDepth, lblWorld}) {
             setField(label, QString());
         }
         shownCell_.reset();

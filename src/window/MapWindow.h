@@ -9,6 +9,7 @@
 #include "images/WorldBackground.h"
 #include "window/MapEditHost.h"
 #include "window/Prompts.h"
+#include "window/StatusField.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -184,16 +185,16 @@ public:
     LevelPanel* levelPanel;
 
     // Status bar fields.
-    QLabel* lblPos;
-    QLabel* lblLevel;
-    QLabel* lblDepth;
-    QLabel* lblWorld;
+    StatusField* lblPos;
+    StatusField* lblLevel;
+    StatusField* lblDepth;
+    StatusField* lblWorld;
     /// What a click does now.
     QLabel* lblTool;
     /// What became of the background: radar tiles left out, a game to choose, a picture gone.
     QLabel* lblBackground;
-    QLabel* lblDisagree;
-    QLabel* lblHidden;
+    StatusField* lblDisagree;
+    StatusField* lblHidden;
 
     /// The selected cells of the shown grid; a null rectangle when none are.
     QRect selection() const { return selection_; }
@@ -238,7 +239,7 @@ private:
     void invalidateAll();
     /// Sets a status bar field's text when it differs; widens the depth field for a height
     /// longer than any before.
-    void setField(QLabel* label, const QString& text);
+    void setField(StatusField* label, const QString& text);
     /// Draws cells as the canvas shows them: background, water layer at its opacity, lines.
     void drawCells(QPainter& painter, const QRect& cells) const;
     /// The zoomed picture, made to the canvas's size and format; false when it can't be.

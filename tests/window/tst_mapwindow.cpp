@@ -626,7 +626,7 @@ private slots:
         QApplication::processEvents();
         const auto places = [&f] {
             QList<QRect> rects;
-            for (QLabel* label :
+            for (StatusField* label :
                  {f.window->lblPos, f.window->lblLevel, f.window->lblDepth, f.window->lblWorld}) {
                 rects << label->geometry();
             }
@@ -637,7 +637,7 @@ private slots:
             f.canvas.hover(cell);
             QApplication::processEvents();
             QCOMPARE(places(), empty);
-            for (QLabel* label : {f.window->lblPos, f.window->lblWorld}) {
+            for (StatusField* label : {f.window->lblPos, f.window->lblWorld}) {
                 QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <=
                         label->contentsRect().width());
             }
@@ -647,7 +647,7 @@ private slots:
         f.window->refresh();
         f.canvas.hover(QPoint(1, 1));
         QApplication::processEvents();
-        QLabel* depth = f.window->lblDepth;
+        StatusField* depth = f.window->lblDepth;
         QVERIFY(depth->text().startsWith("Depth -123456.7"));
         QVERIFY(depth->fontMetrics().horizontalAdvance(depth->text()) <=
                 depth->contentsRect().width());
@@ -664,7 +664,7 @@ private slots:
         MapFixture f;
         f.host.separator = separator;
         f.canvas.hover(QPoint(3, 3));
-        QLabel* depth = f.window->lblDepth;
+        StatusField* depth = f.window->lblDepth;
         QCOMPARE(depth->text(), QString("Depth 2") + separator + "5");
         const QImage shown = depth->grab().toImage();
         const int end = depth->fontMetrics().horizontalAdvance(depth->text());

@@ -14,9 +14,9 @@ namespace {
 
 /// Where a test looks: a surface that shows cells and the labels that say what it did.
 struct Surface {
-    QWidget* widget; ///< the picture or the canvas
-    QRect visible;   ///< its visible part, in the window's logical coordinates
-    QLabel* readOut; ///< the position read-out, "x; y"
+    QWidget* widget;  ///< the picture or the canvas
+    QRect visible;    ///< its visible part, in the window's logical coordinates
+    QWidget* readOut; ///< the position read-out, "x; y", a label or a status field
     Qt::MouseButton button;
     int cellSize; ///< the logical size of a cell
 };
@@ -100,7 +100,7 @@ class TestRealPointer : public QObject {
         for (const auto& [first, last] : edges) {
             for (const QPoint p : {first, last}) {
                 const int shown = levelOfColour(screen.pixel(p));
-                s.readOut->clear();
+                s.readOut->setProperty("text", QString());
                 list->setCurrentIndex(-1);
                 if (!xdotoolClick(p, s.button)) {
                     qWarning("xdotool failed");
@@ -109,9 +109,10 @@ class TestRealPointer : public QObject {
                 ++clicks;
                 const bool selected =
                     QTest::qWaitFor([&] { return list->currentIndex() >= 0; }, 2000);
-                const bool read = !s.readOut->text().isEmpty();
+                const bool read = !s.readOut->property("text").toString().isEmpty();
                 unread += read ? 0 : 1;
-                const QStringList xy = s.readOut->text().split(QStringLiteral("; "));
+                const QStringList xy =
+                    s.readOut->property("text").toString().split(QStringLiteral("; "));
                 const int x = xy.size() == 2 ? xy[0].toInt() : -1;
                 const int y = xy.size() == 2 ? xy[1].toInt() : -1;
                 // Under Xvfb not every move of the pointer reaches the picture as a move event
@@ -120,7 +121,8 @@ class TestRealPointer : public QObject {
                     list->currentIndex() != shown) {
                     if (wrong++ == 0) {
                         qWarning("device pixel %d, %d shows level %d: read \"%s\", selected %d",
-                                 p.x(), p.y(), shown, qPrintable(s.readOut->text()),
+                                 p.x(), p.y(), shown,
+                                 qPrintable(s.readOut->property("text").toString()),
                                  list->currentIndex());
                     }
                 }
