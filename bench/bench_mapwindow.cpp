@@ -7,8 +7,13 @@
 //
 // Runs on the offscreen platform unless another one is asked for. On an X display
 // (QT_QPA_PLATFORM=xcb, e.g. under Xvfb) the pointer moves and the button are real X events made
-// with the XTEST extension, and a step or repaint ends when the X server has handled what the
-// window sent for it (a round trip on the window's own connection after its flush).
+// with the XTEST extension, and a step or repaint ends when the X server has drawn the canvas:
+// the DAMAGE event the server sends for the canvas's pixels of the window (where the benchmark
+// was built with xcb-damage), then a round trip on the window's own connection, so that the
+// server has also handled everything else the window sent for the step.
+//
+// A step that paints nothing (the cells already held the level) is left out of the times and
+// counted as "unchanged"; one whose event or repaint never came within a second as "missed".
 #include "document/MapHistory.h"
 #include "window/LevelList.h"
 #include "window/MapWindow.h"
@@ -26,6 +31,7 @@
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #ifdef KELVARIN_BENCH_X11
@@ -34,6 +40,13 @@
 #include <dlfcn.h>
 #include <qguiapplication_platform.h>
 #include <xcb/xcb.h>
+#endif
+#ifdef KELVARIN_BENCH_DAMAGE
+#include <QHash>
+#include <QSocketNotifier>
+#include <QtMath>
+#include <cstdint>
+#include <xcb/damage.h>
 #endif
 
 using namespace kelvarin;
@@ -58,15 +71,19 @@ public:
     QChar decimalSeparator() const override { return QLatin1Char('.'); }
 };
 
-/// Counts a widget's paint events and the pixels they cover.
+/// Counts a widget's paint events and the pixels they cover, and the pointer events it gets.
 class PaintCounter : public QObject {
 public:
     long long events = 0;
     long long pixels = 0;
+    long long inputs = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonRelease) {
+            ++inputs;
+        } else if (event->type() == QEvent::Paint) {
             ++events;
             for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
                 pixels += static_cast<long long>(r.width()) * r.height();
@@ -153,6 +170,7 @@ public:
         display_ = XOpenDisplay(nullptr);
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         connection_ = x11 ? x11->connection() : nullptr;
+        watchDamage();
 #endif
     }
     bool real() const {
@@ -162,42 +180,142 @@ public:
         return false;
 #endif
     }
-
-    /// Steps whose repaint never came (the move changed nothing that is painted).
-    mutable int missed = 0;
-
-    void press(Scene& s, QPoint cell) {
-        act(s, cell, QEvent::MouseButtonPress);
+    /// Whether a step ends at the server's DAMAGE event for the canvas.
+    bool damage() const {
+#ifdef KELVARIN_BENCH_DAMAGE
+        return real() && watch_ != nullptr;
+#else
+        return false;
+#endif
     }
-    void move(Scene& s, QPoint cell) {
-        act(s, cell, QEvent::MouseMove);
+
+    /// Steps whose event or repaint never came within a second.
+    int missed = 0;
+    /// Steps that painted nothing.
+    int unchanged = 0;
+
+    /// A pointer event at the centre of `cell` and what follows it, up to the server's drawing
+    /// of the canvas; false when the step painted nothing or never ended.
+    bool press(Scene& s, QPoint cell) {
+        return step(s, cell, QEvent::MouseButtonPress);
     }
+    bool move(Scene& s, QPoint cell) {
+        return step(s, cell, QEvent::MouseMove);
+    }
+    /// A release ends the stroke; it need not paint.
     void release(Scene& s, QPoint cell) {
-        act(s, cell, QEvent::MouseButtonRelease);
+        const long long unchangedBefore = unchanged;
+        step(s, cell, QEvent::MouseButtonRelease);
+        unchanged = unchangedBefore;
+    }
+    /// Sends the pointer event alone; `settle` then waits for what follows.
+    void send(Scene& s, QPoint cell, QEvent::Type type) {
+        act(s, cell, type);
     }
 
-    /// Runs the events until the canvas has painted and, on a display, the server has drawn it.
-    void settle(Scene& s, long long paintsBefore) const {
+    /// The canvas's counts before a step.
+    struct Mark {
+        long long inputs;
+        long long paints;
+        QElapsedTimer started;
+    };
+    static Mark mark(const Scene& s) {
+        Mark m{s.counter.inputs, s.counter.events, {}};
+        m.started.start();
+        return m;
+    }
+    /// The time from the mark to the end of the last settle, in microseconds.
+    double lastMicros = 0;
+
+    /// Runs the events until the canvas has had `inputs` more pointer events than at `before`,
+    /// has painted and, on a display, the server has drawn it.
+    bool settle(Scene& s, Mark before, int inputs = 0) {
+        const long long paintsBefore = before.paints;
+        const long long inputsBefore = before.inputs;
         if (!real()) {
             QApplication::processEvents();
-            return;
+            lastMicros = static_cast<double>(before.started.nsecsElapsed()) / 1000.0;
+            return countPainted(s, paintsBefore);
         }
         QElapsedTimer waited;
         waited.start();
-        QTimer wake; // the wait for events ends at the latest after a second
+        QTimer wake; // the waits for events end at the latest after a second
         wake.start(1000);
-        while (s.counter.events == paintsBefore) {
-            if (waited.elapsed() >= 1000) {
-                ++missed;
-                break;
+        const auto waitFor = [&](const auto& done) {
+            while (!done()) {
+                if (waited.elapsed() >= 1000) {
+                    return false;
+                }
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            return true;
+        };
+        // The pointer events reach the canvas, then the repaint they asked for is made and sent.
+        if (!waitFor([&] { return s.counter.inputs >= inputsBefore + inputs; })) {
+            forgetDamage();
+            ++missed;
+            return false;
         }
         QApplication::processEvents();
+        if (inputs > 0 && !countPainted(s, paintsBefore)) {
+            roundTrip();
+            forgetDamage();
+            return false;
+        }
+        if (inputs == 0 && !waitFor([&] { return s.counter.events > paintsBefore; })) {
+            forgetDamage();
+            ++missed;
+            return false;
+        }
+        bool drawn = true;
+#ifdef KELVARIN_BENCH_DAMAGE
+        if (damage()) {
+            const QRect area = shownArea(s);
+            drawn = waitFor([&] { return damaged(s.window->winId(), area); });
+        }
+#endif
         roundTrip();
+        lastMicros = static_cast<double>(before.started.nsecsElapsed()) / 1000.0;
+        forgetDamage();
+        if (!drawn) {
+            ++missed;
+        }
+        return drawn;
+    }
+
+    /// Starts the count of a window's DAMAGE events, once per window.
+    void watch(QWidget* window) {
+#ifdef KELVARIN_BENCH_DAMAGE
+        if (!damage()) {
+            return;
+        }
+        const xcb_window_t id = static_cast<xcb_window_t>(window->winId());
+        if (!damages_.contains(id)) {
+            const xcb_damage_damage_t damage = xcb_generate_id(watch_);
+            xcb_damage_create(watch_, damage, id, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+            damages_.insert(id, damage);
+        }
+        syncWatch();
+#else
+        (void)window;
+#endif
     }
 
 private:
+    bool countPainted(const Scene& s, long long paintsBefore) {
+        if (s.counter.events > paintsBefore) {
+            return true;
+        }
+        ++unchanged;
+        return false;
+    }
+
+    bool step(Scene& s, QPoint cell, QEvent::Type type) {
+        const Mark before = mark(s);
+        act(s, cell, type);
+        return settle(s, before, 1);
+    }
+
     void act(Scene& s, QPoint cell, QEvent::Type type) {
         const QPoint pos = s.cellCentre(cell);
 #ifdef KELVARIN_BENCH_X11
@@ -233,6 +351,86 @@ private:
     MotionFn motion_ = nullptr;
     ButtonFn button_ = nullptr;
     xcb_connection_t* connection_ = nullptr;
+
+    void watchDamage() {
+#ifdef KELVARIN_BENCH_DAMAGE
+        // The DAMAGE events come on a connection of the benchmark's own, so that the window's
+        // connection sees none of them; a socket notifier wakes the event loop when one comes.
+        xcb_connection_t* watch = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(watch)) {
+            xcb_disconnect(watch);
+            return;
+        }
+        const xcb_query_extension_reply_t* extension =
+            xcb_get_extension_data(watch, &xcb_damage_id);
+        if (!extension || !extension->present) {
+            xcb_disconnect(watch);
+            return;
+        }
+        free(xcb_damage_query_version_reply(
+            watch,
+            xcb_damage_query_version(watch, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            nullptr));
+        watch_ = watch;
+        damageEvent_ = extension->first_event + XCB_DAMAGE_NOTIFY;
+        notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(watch_),
+                                                      QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { drain(); });
+#endif
+    }
+#endif
+
+#ifdef KELVARIN_BENCH_DAMAGE
+    /// The canvas's pixels on the screen, in the window's coordinates.
+    static QRect shownArea(const Scene& s) {
+        const QWidget* viewport = s.scroll->viewport();
+        const QRect canvas(s.canvas->mapTo(s.window, QPoint(0, 0)), s.canvas->size());
+        const QRect view(viewport->mapTo(s.window, QPoint(0, 0)), viewport->size());
+        const qreal ratio = s.window->devicePixelRatioF();
+        const QRect shown = canvas & view;
+        return QRect(QPoint(qFloor(shown.left() * ratio), qFloor(shown.top() * ratio)),
+                     QPoint(qCeil((shown.right() + 1) * ratio) - 1,
+                            qCeil((shown.bottom() + 1) * ratio) - 1));
+    }
+    bool damaged(WId window, const QRect& area) {
+        drain();
+        for (const auto& [id, rect] : damaged_) {
+            if (id == window && rect.intersects(area)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void drain() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(watch_)) {
+            if ((event->response_type & 0x7f) == damageEvent_) {
+                const auto* notify = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+                damaged_.push_back(
+                    {notify->drawable, QRect(notify->area.x, notify->area.y, notify->area.width,
+                                             notify->area.height)});
+            }
+            free(event);
+        }
+    }
+    /// Waits until the server has sent every DAMAGE event of what it has drawn so far.
+    void syncWatch() {
+        free(xcb_get_input_focus_reply(watch_, xcb_get_input_focus(watch_), nullptr));
+        drain();
+    }
+    void forgetDamage() {
+        if (damage()) {
+            syncWatch();
+            damaged_.clear();
+        }
+    }
+
+    xcb_connection_t* watch_ = nullptr;
+    std::uint8_t damageEvent_ = 0;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QHash<xcb_window_t, xcb_damage_damage_t> damages_;
+    std::vector<std::pair<xcb_drawable_t, QRect>> damaged_;
+#else
+    void forgetDamage() {}
 #endif
 };
 
@@ -271,6 +469,7 @@ struct MapScene {
         scene.select = [this](int level) { host.selected = level; };
         scene.repaintAll = [w = window.get()] { w->refresh(); };
         scene.canvas->installEventFilter(&scene.counter);
+        pointer().watch(window.get());
     }
 };
 
@@ -306,6 +505,7 @@ struct BareScene {
         scene.select = [c = canvas](int level) { c->level = level; };
         scene.repaintAll = [c = canvas] { c->update(); };
         scene.canvas->installEventFilter(&scene.counter);
+        pointer().watch(scroll.get());
     }
 };
 
@@ -319,62 +519,83 @@ QRect visibleCells(const Scene& s, int zoom) {
     return cells.adjusted(1, 1, -1, -1);
 }
 
+/// Which row a pass of a stroke sweeps and which of two levels it paints, so that every step
+/// paints over cells: passes go through the rows in view with a stride that visits each once
+/// before any again, and the level of a row flips from one visit to the next.
+class PassPlan {
+public:
+    explicit PassPlan(const QRect& cells) : cells_(cells), stride_(7) {
+        while (std::gcd(stride_, cells_.height()) != 1) {
+            ++stride_;
+        }
+    }
+    int row(int pass) const { return cells_.top() + (pass * stride_) % cells_.height(); }
+    int level(int pass) const { return (pass % cells_.height() + pass / cells_.height()) % 2; }
+    int firstColumn(int pass) const { return pass % 2 == 0 ? cells_.left() : cells_.right(); }
+    int direction(int pass) const { return pass % 2 == 0 ? 1 : -1; }
+    bool lastColumn(int pass, int x) const {
+        return x == (pass % 2 == 0 ? cells_.right() : cells_.left());
+    }
+
+private:
+    QRect cells_;
+    int stride_;
+};
+
 // Steps of strokes across the cells in view: the pointer moves one cell with the button held,
-// then the repaint it asked for runs. Passes sweep rows from left to right and back,
-// alternating two levels so that every step paints over cells.
+// then the repaint it asked for runs. Passes sweep rows from left to right and back.
 void strokeSteps(benchmark::State& state, Scene& s, int zoom) {
     Pointer& p = pointer();
-    const QRect cells = visibleCells(s, zoom);
+    const PassPlan plan(visibleCells(s, zoom));
     int pass = 0;
     int x = 0;
-    const auto row = [&] { return cells.top() + pass % cells.height(); };
     const auto startPass = [&] {
-        s.select(pass % 2);
-        x = pass % 2 == 0 ? cells.left() : cells.right();
-        const long long before = s.counter.events;
-        p.press(s, QPoint(x, row()));
-        p.settle(s, before);
+        s.select(plan.level(pass));
+        x = plan.firstColumn(pass);
+        p.press(s, QPoint(x, plan.row(pass)));
     };
     startPass();
     const long long eventsBefore = s.counter.events;
     const long long pixelsBefore = s.counter.pixels;
+    const int unchangedBefore = p.unchanged;
+    const int missedBefore = p.missed;
     for (auto _ : state) {
-        x += pass % 2 == 0 ? 1 : -1;
-        const QPoint cell(x, row());
-        const long long before = s.counter.events;
+        x += plan.direction(pass);
+        const QPoint cell(x, plan.row(pass));
         p.move(s, cell);
-        p.settle(s, before);
-        if (x == cells.left() || x == cells.right()) {
+        if (plan.lastColumn(pass, x)) {
             state.PauseTiming();
             p.release(s, cell);
-            QApplication::processEvents();
             ++pass;
             startPass();
             state.ResumeTiming();
         }
     }
     const double steps = static_cast<double>(state.iterations());
-    p.release(s, QPoint(x, row()));
-    QApplication::processEvents();
+    p.release(s, QPoint(x, plan.row(pass)));
     state.counters["paints_per_step"] =
         static_cast<double>(s.counter.events - eventsBefore) / steps;
     state.counters["px_per_step"] = static_cast<double>(s.counter.pixels - pixelsBefore) / steps;
     state.counters["view_w"] = s.scroll->viewport()->width();
     state.counters["view_h"] = s.scroll->viewport()->height();
-    state.SetLabel(p.real() ? "X display, XTEST pointer" : "sent events");
+    state.counters["unchanged"] = p.unchanged - unchangedBefore;
+    state.counters["missed"] = p.missed - missedBefore;
+    state.SetLabel(p.damage() ? "X display, XTEST pointer, DAMAGE"
+                   : p.real() ? "X display, XTEST pointer"
+                              : "sent events");
 }
 
 void wholeRepaints(benchmark::State& state, Scene& s) {
     Pointer& p = pointer();
     const long long pixelsBefore = s.counter.pixels;
     for (auto _ : state) {
-        const long long before = s.counter.events;
+        const Pointer::Mark before = Pointer::mark(s);
         s.repaintAll();
         p.settle(s, before);
     }
     state.counters["px_per_step"] = static_cast<double>(s.counter.pixels - pixelsBefore) /
                                     static_cast<double>(state.iterations());
-    state.SetLabel(p.real() ? "X display" : "offscreen");
+    state.SetLabel(p.damage() ? "X display, DAMAGE" : p.real() ? "X display" : "offscreen");
 }
 
 QSize sizeOf(const benchmark::State& state) {
@@ -424,25 +645,18 @@ double median(std::vector<double> v) {
 
 void strokePass(Scene& s, int zoom, int pass, std::vector<double>& times) {
     Pointer& p = pointer();
-    const QRect cells = visibleCells(s, zoom);
-    const int y = cells.top() + (pass * 7) % cells.height();
-    const bool right = pass % 2 == 0;
-    s.select(pass % 2);
-    int x = right ? cells.left() : cells.right();
-    long long before = s.counter.events;
+    const PassPlan plan(visibleCells(s, zoom));
+    const int y = plan.row(pass);
+    s.select(plan.level(pass));
+    int x = plan.firstColumn(pass);
     p.press(s, QPoint(x, y));
-    p.settle(s, before);
-    QElapsedTimer timer;
-    for (int k = 0; k < cells.width() - 1; ++k) {
-        x += right ? 1 : -1;
-        before = s.counter.events;
-        timer.start();
-        p.move(s, QPoint(x, y));
-        p.settle(s, before);
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1000.0);
-    }
+    do {
+        x += plan.direction(pass);
+        if (p.move(s, QPoint(x, y))) {
+            times.push_back(p.lastMicros);
+        }
+    } while (!plan.lastColumn(pass, x));
     p.release(s, QPoint(x, y));
-    QApplication::processEvents();
 }
 
 void reportAgainstBare(benchmark::State& state, const std::vector<double>& map,
@@ -452,8 +666,12 @@ void reportAgainstBare(benchmark::State& state, const std::vector<double>& map,
     state.counters["ratio"] = median(map) / median(bare);
     state.counters["samples"] = static_cast<double>(map.size());
     state.counters["missed"] = pointer().missed;
+    state.counters["unchanged"] = pointer().unchanged;
     pointer().missed = 0;
-    state.SetLabel(pointer().real() ? "X display, XTEST pointer, medians" : "offscreen, medians");
+    pointer().unchanged = 0;
+    state.SetLabel(pointer().damage() ? "X display, XTEST pointer, DAMAGE, medians"
+                   : pointer().real() ? "X display, XTEST pointer, medians"
+                                      : "offscreen, medians");
 }
 
 void BM_StepAgainstBare(benchmark::State& state) {
@@ -476,14 +694,12 @@ void BM_WholeViewAgainstBare(benchmark::State& state) {
     BareScene b(sizeOf(state), zoomOf(state), QPoint(sizeOf(state).width() + 20, 0));
     std::vector<double> mapTimes;
     std::vector<double> bareTimes;
-    QElapsedTimer timer;
     for (auto _ : state) {
         for (auto [scene, times] : {std::pair{&m.scene, &mapTimes}, {&b.scene, &bareTimes}}) {
-            const long long before = scene->counter.events;
-            timer.start();
+            const Pointer::Mark before = Pointer::mark(*scene);
             scene->repaintAll();
             pointer().settle(*scene, before);
-            times->push_back(static_cast<double>(timer.nsecsElapsed()) / 1000.0);
+            times->push_back(pointer().lastMicros);
         }
     }
     reportAgainstBare(state, mapTimes, bareTimes);
@@ -543,11 +759,11 @@ void BM_MoveSelectionOneCell(benchmark::State& state) {
     for (auto _ : state) {
         const QPoint from = m.window->selection().center();
         const QPoint to = from + QPoint(step, 0);
-        const long long paints = m.scene.counter.events;
-        p.press(m.scene, from);
-        p.move(m.scene, to);
-        p.release(m.scene, to);
-        p.settle(m.scene, paints);
+        const Pointer::Mark before = Pointer::mark(m.scene);
+        p.send(m.scene, from, QEvent::MouseButtonPress);
+        p.send(m.scene, to, QEvent::MouseMove);
+        p.send(m.scene, to, QEvent::MouseButtonRelease);
+        p.settle(m.scene, before, 3);
         const QRect now = m.window->selection();
         step = now.right() >= view.right() ? -1 : now.left() <= view.left() ? 1 : step;
     }
