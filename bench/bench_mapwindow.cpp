@@ -8,9 +8,10 @@
 // Runs on the offscreen platform unless another one is asked for. On an X display
 // (QT_QPA_PLATFORM=xcb, e.g. under Xvfb) the pointer moves and the button are real X events made
 // with the XTEST extension, and a step or repaint ends when the X server has drawn the canvas:
-// the DAMAGE event the server sends for the canvas's pixels of the window (where the benchmark
-// was built with xcb-damage), then a round trip on the window's own connection, so that the
-// server has also handled everything else the window sent for the step.
+// at the DAMAGE event the server sends for the canvas's pixels of the window (where the
+// benchmark was built with xcb-damage; else at a round trip on the window's own connection after
+// its flush). Before the next step starts, a round trip makes sure the server has handled
+// everything else the window sent.
 //
 // A step that paints nothing (the cells already held the level) is left out of the times and
 // counted as "unchanged"; one whose event or repaint never came within a second as "missed".
@@ -267,15 +268,22 @@ public:
             ++missed;
             return false;
         }
+        // The step ends when the server has drawn the canvas: at its DAMAGE event, or, without
+        // DAMAGE, when a round trip shows the server has handled all the window sent.
         bool drawn = true;
 #ifdef KELVARIN_BENCH_DAMAGE
         if (damage()) {
             const QRect area = shownArea(s);
             drawn = waitFor([&] { return damaged(s.window->winId(), area); });
+        } else {
+            roundTrip();
         }
-#endif
+#else
         roundTrip();
+#endif
         lastMicros = static_cast<double>(before.started.nsecsElapsed()) / 1000.0;
+        // Whatever else the window sent is handled before the next step starts.
+        roundTrip();
         forgetDamage();
         if (!drawn) {
             ++missed;

@@ -662,11 +662,10 @@ void MapWindow::showCell(QPoint cell) {
         setField(lblPos, positionText({cell.x(), cell.y()}));
         const WorldRect w =
             GameWorld(place.game == 1 ? Game::ViceCity : Game::Gta3).rectOf(grid_, cell);
-        setField(lblWorld, QStringLiteral("X %1 to %2, Y %3 to %4")
-                               .arg(w.left)
-                               .arg(w.right)
-                               .arg(w.bottom)
-                               .arg(w.top));
+        setField(lblWorld, QLatin1String("X ") + QString::number(w.left) + QLatin1String(" to ") +
+                               QString::number(w.right) + QLatin1String(", Y ") +
+                               QString::number(w.bottom) + QLatin1String(" to ") +
+                               QString::number(w.top));
     }
     const std::uint8_t code = map_.cell(grid_, cell.x(), cell.y());
     const bool dry = code >= LevelCount;

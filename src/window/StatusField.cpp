@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QtMath>
 #include <algorithm>
 
@@ -39,11 +40,12 @@ void StatusField::setText(const QString& text) {
         update();
         return;
     }
-    const auto [left, right] = changed(line, line_);
-    if (left < right) {
-        const int x = qFloor(origin().x());
-        update(QRect(x + left, 0, right - left, height()));
+    const int x = qFloor(origin().x());
+    QRegion dirty;
+    for (const auto& [left, right] : changed(line, line_)) {
+        dirty += QRect(x + left, 0, right - left, height());
     }
+    update(dirty);
 }
 
 QSize StatusField::sizeHint() const {
@@ -74,26 +76,26 @@ void StatusField::paintEvent(QPaintEvent* event) {
                          text_);
         return;
     }
-    // Only the glyphs whose ink meets the repainted columns are drawn.
+    // Only the glyphs whose ink meets the repainted columns are drawn, each once.
     const QPointF start = origin();
     const int x = qFloor(start.x());
-    const int from = event->rect().left() - x;
-    const int to = event->rect().right() + 1 - x;
-    qsizetype first = 0;
-    while (first < line_.inks.size() && line_.inks[first].second <= from) {
-        ++first;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    const QRegion region = event->region();
+    for (qsizetype k = 0; k < line_.inks.size(); ++k) {
+        const auto [left, right] = line_.inks[k];
+        if (region.intersects(QRect(x + left, 0, right - left, height()))) {
+            indexes.append(line_.indexes[k]);
+            positions.append(line_.positions[k]);
+        }
     }
-    qsizetype last = first;
-    while (last < line_.inks.size() && line_.inks[last].first < to) {
-        ++last;
-    }
-    if (first == last) {
+    if (indexes.isEmpty()) {
         return;
     }
     QGlyphRun run;
     run.setRawFont(raw_);
-    run.setGlyphIndexes(line_.indexes.mid(first, last - first));
-    run.setPositions(line_.positions.mid(first, last - first));
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
     painter.drawGlyphRun(start, run);
 }
 
@@ -141,16 +143,17 @@ QPointF StatusField::origin() const {
             qreal(area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent())};
 }
 
-std::pair<int, int> StatusField::changed(const Line& before, const Line& after) const {
-    int left = 0;
-    int right = 0;
-    const auto add = [&left, &right](std::pair<int, int> ink) {
-        if (left >= right) {
-            std::tie(left, right) = ink;
-        } else {
-            left = std::min(left, ink.first);
-            right = std::max(right, ink.second);
+QList<std::pair<int, int>> StatusField::changed(const Line& before, const Line& after) const {
+    // Column ranges from left to right, joined where they meet.
+    QList<std::pair<int, int>> ranges;
+    const auto add = [&ranges](std::pair<int, int> ink) {
+        for (auto& range : ranges) {
+            if (ink.first <= range.second && range.first <= ink.second) {
+                range = {std::min(range.first, ink.first), std::max(range.second, ink.second)};
+                return;
+            }
         }
+        ranges.append(ink);
     };
     const qsizetype count = std::max(before.indexes.size(), after.indexes.size());
     for (qsizetype k = 0; k < count; ++k) {
@@ -167,7 +170,7 @@ std::pair<int, int> StatusField::changed(const Line& before, const Line& after) 
             add(after.inks[k]);
         }
     }
-    return {left, right};
+    return ranges;
 }
 
 } // namespace kelvarin

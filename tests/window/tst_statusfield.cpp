@@ -41,6 +41,8 @@ private slots:
                                    << "64; 40" << true;
         QTest::newRow("a digit in the middle") << "X -400 to -368, Y -32 to 0"
                                                << "X -400 to -368, Y -64 to -32" << true;
+        QTest::newRow("two numbers, the words between kept") << "X -400 to -368, Y 0 to 32"
+                                                             << "X -368 to -336, Y 0 to 32" << true;
         QTest::newRow("a longer number shifts the rest") << "9; 0"
                                                          << "10; 0" << false;
         QTest::newRow("shorter") << "X -2448 to -2416, Y 0 to 32"
