@@ -149,6 +149,7 @@ struct Scene {
     QScrollArea* scroll = nullptr;
     std::function<QPoint(QPoint)> cellCentre;
     std::function<void(int)> select;
+    /// Repaints all of the view, as an expose does; nothing in the map changed.
     std::function<void()> repaintAll;
     PaintCounter counter;
 };
@@ -475,7 +476,7 @@ struct MapScene {
         scene.scroll = window->scrollArea();
         scene.cellCentre = [w = window.get()](QPoint cell) { return w->cellCentre(cell); };
         scene.select = [this](int level) { host.selected = level; };
-        scene.repaintAll = [w = window.get()] { w->refresh(); };
+        scene.repaintAll = [w = window.get()] { w->canvas()->update(); };
         scene.canvas->installEventFilter(&scene.counter);
         pointer().watch(window.get());
     }
@@ -713,6 +714,25 @@ void BM_WholeViewAgainstBare(benchmark::State& state) {
     reportAgainstBare(state, mapTimes, bareTimes);
 }
 BENCHMARK(BM_WholeViewAgainstBare)->Apply(sizesAndZooms)->Iterations(200);
+
+// The host's news that the whole map changed (a new map, an undo of a pack): the grid's picture
+// drawn anew, the level panel and the status fields; for what it costs beside a whole-view
+// repaint, there is no bare counterpart.
+void BM_Refresh(benchmark::State& state) {
+    MapScene m(sizeOf(state), zoomOf(state));
+    Pointer& p = pointer();
+    for (auto _ : state) {
+        const Pointer::Mark before = Pointer::mark(m.scene);
+        m.window->refresh();
+        p.settle(m.scene, before);
+    }
+    state.SetLabel(p.damage() ? "X display, DAMAGE" : p.real() ? "X display" : "offscreen");
+}
+BENCHMARK(BM_Refresh)
+    ->ArgNames({"zoom", "w", "h"})
+    ->Args({1, 800, 600})
+    ->Args({16, 800, 600})
+    ->Unit(benchmark::kMicrosecond);
 
 // The same stroke in a map window opened from the editor's main window on a new map: each step
 // also redraws what it changed in the main window's two pictures.
