@@ -20,7 +20,7 @@ start_display() {
 }
 
 start_editor() {
-    (cd "$work" && XDG_RUNTIME_DIR="$work" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" exec "$editor" "${1:-waterpro.dat}") \
+    (cd "$work" && XDG_RUNTIME_DIR="$work" XDG_DATA_HOME="$work/.data" XDG_CONFIG_HOME="$work/.config" exec "$editor" "${1:-waterpro.dat}") \
         >/dev/null 2>&1 &
     editor_pid=$!
     main=$(xdotool search --sync --name '^Kelvarin 1.0$' | head -n1)

@@ -40,19 +40,23 @@ header = data.split(b"\n", 3)
 w, h = map(int, header[1].split()) if len(header[0].split()) == 1 else map(int, header[0].split()[1:3])
 pixels = data[len(data) - 3 * w * h:]
 white = lambda x, y: pixels[3 * (y * w + x):3 * (y * w + x) + 3] == b"\xff\xff\xff"
-left = next(x for x in range(w) if white(x, h // 3))
-right = max(x for x in range(w) if white(x, h // 3))
 top = next(y for y in range(h) if white(w // 2, y) and white(w // 2, y + 8))
+# The top row of the map is dry from side to side.
+left = next(x for x in range(w) if white(x, top + 1))
+right = left
+while right + 1 < w and white(right + 1, top + 1):
+    right += 1
 print(left, top, (right - left + 1) // 128)')
 eval "$(xdotool getwindowgeometry --shell "$map")"
 cell() { echo "$((X + left + zoom * $1 + zoom / 2)) $((Y + top + zoom * $2 + zoom / 2))"; }
 
-# Background...: the file dialog starts in the editor's folder, where world.png is the only picture.
-xdotool mousemove $((X + 449)) $((Y + 14)) click 1
+# Background...: the file dialog starts in the editor's folder, where world.png is the first row
+# (the settings and kept changes are in hidden folders there).
+xdotool mousemove $((X + 498)) $((Y + 14)) click 1
 dialog=$(xdotool search --sync --name '^Background$' | head -n1)
 sleep 0.7
 eval "$(xdotool getwindowgeometry --shell --prefix D "$dialog")"
-xdotool mousemove $((DX + 159)) $((DY + 70)) click --repeat 2 --delay 80 1
+xdotool mousemove $((DX + 163)) $((DY + 70)) click --repeat 2 --delay 80 1
 sleep 0.7
 eval "$(xdotool getwindowgeometry --shell "$map")"
 # Water opacity about 80 %, the brush, and one stroke over the lake of the background.
