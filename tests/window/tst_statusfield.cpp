@@ -1,5 +1,5 @@
 // The status bar's field: a new text repaints only the glyphs that changed, and what the window
-// then shows is exactly what the field draws of that text from scratch.
+// then shows is exactly what a repaint of the whole field shows, at any scale factor.
 #include "window/StatusField.h"
 
 #include <QApplication>
@@ -36,7 +36,7 @@ private slots:
     void repaintsWhatChanged_data() {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::addColumn<bool>("partly"); // repainted in less than the text's width
+        QTest::addColumn<bool>("narrow"); // repainted in less than the text's width
         QTest::newRow("one digit") << "63; 40"
                                    << "64; 40" << true;
         QTest::newRow("a digit in the middle") << "X -400 to -368, Y -32 to 0"
@@ -61,7 +61,7 @@ private slots:
     void repaintsWhatChanged() {
         QFETCH(QString, before);
         QFETCH(QString, after);
-        QFETCH(bool, partly);
+        QFETCH(bool, narrow);
 
         QStatusBar bar;
         auto* field = new StatusField(&bar);
@@ -81,18 +81,20 @@ private slots:
         QApplication::processEvents();
 
         const QRect wholeText(0, 0, field->fontMetrics().horizontalAdvance(after), 1);
-        if (partly) {
+        if (narrow) {
             QVERIFY2(
                 columns.painted.boundingRect().width() < std::max(wholeText.width(), 1),
                 qPrintable(
                     QString("repainted %1 columns").arg(columns.painted.boundingRect().width())));
         }
-        // The window shows the same pixels as the field drawn whole with its new text.
-        const QImage shown =
-            bar.windowHandle()->screen()->grabWindow(bar.winId()).toImage().copy(field->geometry());
-        const QImage drawn = field->grab().toImage();
-        QCOMPARE(shown.convertToFormat(QImage::Format_RGB32),
-                 drawn.convertToFormat(QImage::Format_RGB32));
+        // The window shows the same pixels as after a repaint of the whole field.
+        const auto shown = [&bar] {
+            return bar.windowHandle()->screen()->grabWindow(bar.winId()).toImage();
+        };
+        const QImage partly = shown();
+        field->repaint();
+        QApplication::processEvents();
+        QCOMPARE(partly, shown());
     }
 };
 
