@@ -714,6 +714,64 @@ private slots:
         QCOMPARE(f.window->canvas()->grab().toImage(), fresh.canvas()->grab().toImage());
     }
 
+    // A brush step repaints the cell it painted and the glyphs of the status fields whose text
+    // changed, and nothing else in the window.
+    void aStepRepaintsWhatItChanged() {
+        MapFixture f;
+        f.window->resize(700, 500);
+        f.window->setZoom(16);
+        f.window->actBrush->trigger();
+        f.window->cbxBrushSize->setCurrentIndex(f.window->cbxBrushSize->findData(1));
+        QApplication::processEvents();
+        const QWidget* viewport = f.window->scrollArea()->viewport();
+        const QPoint cell = f.window->canvas()->mapFrom(viewport, viewport->rect().center()) / 16;
+        const QPoint next = cell + QPoint(1, 0);
+        f.canvas.hover(cell);
+        f.canvas.press(cell);
+        QApplication::processEvents();
+
+        // The regions each widget of the window paints during the step.
+        class Painted : public QObject {
+        public:
+            QHash<QWidget*, QRegion> regions;
+
+        protected:
+            bool eventFilter(QObject* object, QEvent* event) override {
+                if (event->type() == QEvent::Paint) {
+                    regions[static_cast<QWidget*>(object)] +=
+                        static_cast<QPaintEvent*>(event)->region();
+                }
+                return false;
+            }
+        } painted;
+        const QList<QWidget*> widgets = f.window->findChildren<QWidget*>();
+        for (QWidget* widget : widgets) {
+            widget->installEventFilter(&painted);
+        }
+        f.canvas.dragTo(next);
+        QApplication::processEvents();
+        f.canvas.release(next);
+
+        QCOMPARE(highCode(f.map, next.x(), next.y()), std::uint8_t(0));
+        QWidget* canvas = f.window->canvas();
+        QVERIFY(painted.regions.contains(canvas));
+        QVERIFY(QRect(next * 16, QSize(16, 16)).contains(painted.regions[canvas].boundingRect()));
+        for (StatusField* field : {f.window->lblPos, f.window->lblWorld}) {
+            QVERIFY2(painted.regions.contains(field), qPrintable(field->objectName()));
+            QVERIFY2(painted.regions[field].boundingRect().width() <
+                         field->fontMetrics().horizontalAdvance(field->text()),
+                     qPrintable(field->objectName()));
+        }
+        QStringList others;
+        for (auto [widget, region] : painted.regions.asKeyValueRange()) {
+            if (widget != canvas && widget != f.window->lblPos && widget != f.window->lblWorld) {
+                others << QString("%1 (%2)").arg(widget->metaObject()->className(),
+                                                 widget->objectName());
+            }
+        }
+        QVERIFY2(others.isEmpty(), qPrintable(others.join(", ")));
+    }
+
     void gameChoiceRewritesTheWorldRectangle() {
         MapFixture f;
         QCOMPARE(f.window->cbxGame->itemText(0), QString("GTA3"));
