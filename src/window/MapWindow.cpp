@@ -348,9 +348,7 @@ void MapWindow::showTool() {
     } else {
         text = paints(QStringLiteral("Rectangle"));
     }
-    if (lblTool->text() != text) {
-        lblTool->setText(text);
-    }
+    lblTool->setText(text);
 }
 
 void MapWindow::showPaintLevel() {

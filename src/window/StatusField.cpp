@@ -41,7 +41,7 @@ void StatusField::setText(const QString& text) {
         return;
     }
     const int x = qFloor(origin().x());
-    QRegion dirty;
+    QRegion dirty; // joins the glyphs' overlapping columns
     for (const auto& [left, right] : changed(line, line_)) {
         dirty += QRect(x + left, 0, right - left, height());
     }
@@ -144,17 +144,7 @@ QPointF StatusField::origin() const {
 }
 
 QList<std::pair<int, int>> StatusField::changed(const Line& before, const Line& after) const {
-    // Column ranges from left to right, joined where they meet.
-    QList<std::pair<int, int>> ranges;
-    const auto add = [&ranges](std::pair<int, int> ink) {
-        for (auto& range : ranges) {
-            if (ink.first <= range.second && range.first <= ink.second) {
-                range = {std::min(range.first, ink.first), std::max(range.second, ink.second)};
-                return;
-            }
-        }
-        ranges.append(ink);
-    };
+    QList<std::pair<int, int>> inks;
     const qsizetype count = std::max(before.indexes.size(), after.indexes.size());
     for (qsizetype k = 0; k < count; ++k) {
         const bool inBefore = k < before.indexes.size();
@@ -164,13 +154,13 @@ QList<std::pair<int, int>> StatusField::changed(const Line& before, const Line& 
             continue;
         }
         if (inBefore) {
-            add(before.inks[k]);
+            inks.append(before.inks[k]);
         }
         if (inAfter) {
-            add(after.inks[k]);
+            inks.append(after.inks[k]);
         }
     }
-    return ranges;
+    return inks;
 }
 
 } // namespace kelvarin

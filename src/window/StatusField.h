@@ -52,8 +52,8 @@ private:
     Line layOut(const QString& text);
     /// Where the line starts: the left of the contents and the baseline.
     QPointF origin() const;
-    /// The columns that differ between two lines: the ink of every glyph that differs, as
-    /// ranges [left, right) from the start of the line.
+    /// The columns that differ between two lines: the ink of every glyph that differs, in
+    /// either line, as ranges [left, right) from the start of the line.
     QList<std::pair<int, int>> changed(const Line& before, const Line& after) const;
 
     QString text_;
