@@ -24,7 +24,7 @@ void GameMarks::recompute(const MapData& map) {
     lookAtHidden(map, MapGrid::Low, QRect(0, 0, LowSize, LowSize));
 }
 
-void GameMarks::update(const MapData& map, const PaintChange& change) {
+QRect GameMarks::update(const MapData& map, const PaintChange& change) {
     QRect low = change.low;
     if (!change.high.isNull()) {
         const QRect under(QPoint(change.high.left() / 2, change.high.top() / 2),
@@ -38,6 +38,7 @@ void GameMarks::update(const MapData& map, const PaintChange& change) {
     if (!low.isNull()) {
         lookAtDisagreement(map, low);
     }
+    return low;
 }
 
 void GameMarks::lookAtDisagreement(const MapData& map, const QRect& lowCells) {

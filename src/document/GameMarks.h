@@ -19,7 +19,9 @@ public:
     /// Looks at every cell of the map.
     void recompute(const MapData& map);
     /// Looks again at the cells a painting operation changed, and the 64x64 cells they touch.
-    void update(const MapData& map, const PaintChange& change);
+    /// Returns the 64x64 cells whose disagreement it looked at again (null when none): their
+    /// marks cover cells of the 128x128 grid the change may not have touched.
+    QRect update(const MapData& map, const PaintChange& change);
 
     /// Whether the 64x64 cell at picture position `cell` disagrees with its 128x128 cells.
     bool disagrees(QPoint lowCell) const { return disagree_[index(MapGrid::Low, lowCell)] != 0; }

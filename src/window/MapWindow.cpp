@@ -707,15 +707,12 @@ void MapWindow::showChange(const PaintChange& change) {
     }
     redrawCells(change.in(grid_));
     if (actGameView->isChecked()) {
-        marks_.update(map_, change);
+        const QRect low = marks_.update(map_, change);
         showMarkCounts();
         // Marks of the 64x64 grid on the 128x128 view cover the four cells under each.
-        const QRect low = change.in(MapGrid::Low);
-        if (grid_ == MapGrid::High && !low.isNull()) {
-            canvas_->update(canvasRectOf(QRect(low.topLeft() * 2, low.size() * 2)));
-        } else if (grid_ == MapGrid::Low && !change.high.isNull()) {
-            canvas_->update(
-                canvasRectOf(QRect(change.high.topLeft() / 2, change.high.bottomRight() / 2)));
+        if (!low.isNull()) {
+            canvas_->update(canvasRectOf(
+                grid_ == MapGrid::High ? QRect(low.topLeft() * 2, low.size() * 2) : low));
         }
     }
     showCell(hover_);

@@ -1090,6 +1090,40 @@ private slots:
         QCOMPARE(f.window->canvas()->grab().toImage(), plain);
     }
 
+    // A dab of one 128x128 cell changes the mark of the 64x64 cell above it, drawn over four
+    // 128x128 cells (the dab wets the last dry one of the four under a dry 64x64 cell): the
+    // window shows all four as a repaint of the whole view does.
+    void oneCellDabRepaintsItsMarkWhole() {
+        MapFixture f;
+        f.window->actBothGrids->setChecked(false);
+        f.window->actBrush->trigger();
+        f.window->cbxBrushSize->setCurrentIndex(f.window->cbxBrushSize->findData(1));
+        f.window->actGameView->setChecked(true);
+        f.window->setZoom(8);
+        QApplication::processEvents();
+        const QWidget* viewport = f.window->scrollArea()->viewport();
+        const QPoint centre = f.window->canvas()->mapFrom(viewport, viewport->rect().center()) / 8;
+        const QPoint cell(centre.x() / 2 * 2, centre.y() / 2 * 2); // top left of a 64x64 cell
+        for (const QPoint wet : {QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)}) {
+            highCode(f.map, cell.x() + wet.x(), cell.y() + wet.y()) = 0;
+        }
+        f.window->refresh();
+        const int before = f.window->gameMarks().disagreeingCount();
+        f.canvas.hover(cell);
+        QApplication::processEvents();
+        f.canvas.press(cell);
+        f.canvas.release(cell);
+        QCOMPARE(f.window->gameMarks().disagreeingCount(), before + 1);
+        QApplication::processEvents();
+        const auto shown = [&f] {
+            return f.window->windowHandle()->screen()->grabWindow(f.window->winId()).toImage();
+        };
+        const QImage afterStep = shown();
+        f.window->canvas()->repaint();
+        QApplication::processEvents();
+        QVERIFY(afterStep == shown());
+    }
+
     // Lines every 500 units in the chosen game's coordinates: X 0 lies half-way across in GTA3,
     // and 400 units further right in Vice City, whose grid starts at X -2448.
     void worldGrid_data() {
