@@ -2,6 +2,7 @@
 
 #include "document/WaterFile.h"
 #include "files/Error.h"
+#include "files/SafeSave.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -207,12 +208,14 @@ void writeRecovery(const QString& file, const RecoveryRecord& record, const Save
 }
 
 std::optional<RecoveryRecord> readRecovery(const QString& file) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read (a pipe put there would block the start until a writer
+    // came), and no further than a recovery is long, plus a byte to see one that is longer.
+    QByteArray bytes;
+    try {
+        bytes = readBoundedFile(file, MaxRecoveryBytes + 1).bytes;
+    } catch (const Error&) {
         return std::nullopt;
     }
-    const QByteArray bytes = in.read(MaxRecoveryBytes + 1);
-    in.close();
     try {
         return decodeRecovery(bytes);
     } catch (const Error&) {

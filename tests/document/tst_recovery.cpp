@@ -18,6 +18,7 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -140,6 +141,19 @@ private slots:
         QVERIFY2(left.first().startsWith("x.recovery.damaged-"), qPrintable(left.first()));
         QCOMPARE(readAll(folder.filePath(left.first())), bytes);
         QVERIFY(!latestRecovery(folder.path()));
+    }
+
+    // What isn't a regular file is not read (a pipe would block until a writer came) and is
+    // left where it is.
+    void onlyARegularFileIsRead() {
+        QTemporaryDir folder;
+        const QString pipe = folder.filePath("x.recovery");
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+        QDir(folder.path()).mkdir("y.recovery");
+        QVERIFY(!readRecovery(pipe));
+        QVERIFY(!readRecovery(folder.filePath("y.recovery")));
+        QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+        QVERIFY(QFileInfo(folder.filePath("y.recovery")).isDir());
     }
 
     // One file per water file, the same however the path is spelled; one for a new map.
