@@ -163,11 +163,6 @@ QString gameFolderMissing(const QString& word) {
     return QStringLiteral("The folder \"%1\" does not exist").arg(QDir::toNativeSeparators(word));
 }
 
-/// Where the games' radar map lies in their world.
-WorldPlace radarPlace() {
-    return {RadarWorld::West, RadarWorld::North, RadarWorld::East, RadarWorld::South};
-}
-
 /// The file of a picture in `format` ("png", "jpg", ...), in memory.
 QByteArray encodePicture(const QImage& picture, const QByteArray& format) {
     QByteArray bytes;
@@ -363,14 +358,8 @@ CliExit Session::render() {
             QImageReader reader(&buffer);
             // No more pixels than the picture drawn has (a cell and its line each).
             const int side = gridSize(grid()) * (style.scale + 1);
-            limitBackgroundPicture(reader, QSize(side, side),
-                                   isStream(word) ? standardInput : absolute(word));
-            const QImage picture = reader.read();
-            if (picture.isNull()) {
-                throw Error::cannotOpen(isStream(word) ? standardInput : absolute(word),
-                                        reader.errorString());
-            }
-            return picture;
+            return readBackgroundPicture(reader, QSize(side, side),
+                                         isStream(word) ? standardInput : absolute(word));
         });
     }
     std::optional<WorldPlacement> placement;

@@ -8,16 +8,6 @@
 
 namespace kelvarin {
 
-/// The world rectangle the games' radar map covers, in both games: X and Y from -2000 to
-/// 2000, north (Y 2000) at the top of the picture. Each of its 8x8 tiles covers 500 units.
-struct RadarWorld {
-    static constexpr double West = -2000.0;
-    static constexpr double North = 2000.0;
-    static constexpr double East = 2000.0;
-    static constexpr double South = -2000.0;
-    static constexpr double TileUnits = 500.0;
-};
-
 inline constexpr int RadarTilesPerSide = 8;
 inline constexpr int RadarTileCount = RadarTilesPerSide * RadarTilesPerSide;
 inline constexpr int DefaultRadarTileSize = 128;

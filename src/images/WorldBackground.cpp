@@ -18,6 +18,10 @@ WorldPlace gridPlace(Game game) {
     return {double(e.left), double(e.top), double(e.right), double(e.bottom)};
 }
 
+WorldPlace radarPlace() {
+    return {-2000.0, 2000.0, 2000.0, -2000.0};
+}
+
 std::optional<BackgroundPiece> backgroundPiece(QSize pictureSize, const WorldPlace& place,
                                                Game game, MapGrid grid, const QRect& cells) {
     if (pictureSize.isEmpty() || !place.isValid() || cells.isEmpty()) {
@@ -46,17 +50,10 @@ std::optional<BackgroundPiece> backgroundPiece(QSize pictureSize, const WorldPla
     return BackgroundPiece{source, target};
 }
 
-QImage readBackgroundPicture(QImageReader& reader, QSize fit, const QString& name) {
-    reader.setAutoTransform(true);
-    limitBackgroundPicture(reader, fit, name);
-    QImage picture = reader.read();
-    if (picture.isNull()) {
-        throw Error(
-            QStringLiteral("Cannot read the picture %1: %2").arg(name, reader.errorString()));
-    }
-    return picture;
-}
+namespace {
 
+/// Refuses a picture larger than the limit (throws Error naming it by `name`) and asks the
+/// reader to scale one larger than `fit` down.
 void limitBackgroundPicture(QImageReader& reader, QSize fit, const QString& name) {
     const QSize size = reader.size();
     if (size.width() > MaxBackgroundPictureSide || size.height() > MaxBackgroundPictureSide) {
@@ -70,6 +67,19 @@ void limitBackgroundPicture(QImageReader& reader, QSize fit, const QString& name
     if (size.isValid() && (size.width() > fit.width() || size.height() > fit.height())) {
         reader.setScaledSize(size.boundedTo(fit));
     }
+}
+
+} // namespace
+
+QImage readBackgroundPicture(QImageReader& reader, QSize fit, const QString& name) {
+    reader.setAutoTransform(true);
+    limitBackgroundPicture(reader, fit, name);
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        throw Error(
+            QStringLiteral("Cannot read the picture %1: %2").arg(name, reader.errorString()));
+    }
+    return picture;
 }
 
 QImage placedBackground(const QImage& picture, const WorldPlace& place, Game game, MapGrid grid,

@@ -27,6 +27,10 @@ struct WorldPlace {
 /// The grid's own rectangle in a game's world: a picture placed there covers the grid exactly.
 WorldPlace gridPlace(Game game);
 
+/// Where the games' radar map lies in their world, in both games: X and Y from -2000 to 2000,
+/// north at the top of the picture.
+WorldPlace radarPlace();
+
 /// The part of a world-placed picture that lies over a rectangle of grid cells.
 struct BackgroundPiece {
     QRectF source; ///< in the picture's pixels
@@ -55,9 +59,5 @@ inline constexpr int MaxBackgroundPictureSide = 32768;
 /// decodes, as PNG's and JPEG's do). `name` names the picture in the errors it throws: a
 /// picture that can't be read, or one larger than the limit (the message says the limit).
 QImage readBackgroundPicture(QImageReader& reader, QSize fit, const QString& name);
-
-/// What readBackgroundPicture() does before it reads: refuses a picture larger than the limit
-/// (throws Error naming it by `name`) and asks the reader to scale one larger than `fit` down.
-void limitBackgroundPicture(QImageReader& reader, QSize fit, const QString& name);
 
 } // namespace kelvarin

@@ -1,7 +1,5 @@
 #include "window/BackgroundPlaceDialog.h"
 
-#include "games/RadarMosaic.h"
-
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -10,10 +8,6 @@
 #include <QVBoxLayout>
 
 namespace kelvarin {
-
-WorldPlace radarPlace() {
-    return {RadarWorld::West, RadarWorld::North, RadarWorld::East, RadarWorld::South};
-}
 
 BackgroundPlaceDialog::BackgroundPlaceDialog(const WorldPlace& place, Game game, QWidget* parent)
     : QDialog(parent) {

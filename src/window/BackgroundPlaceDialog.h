@@ -29,7 +29,4 @@ public:
     QPushButton* radarMap;
 };
 
-/// The world rectangle the games' radar map covers.
-WorldPlace radarPlace();
-
 } // namespace kelvarin
