@@ -358,8 +358,14 @@ CliExit Session::render() {
             QImageReader reader(&buffer);
             // No more pixels than the picture drawn has (a cell and its line each).
             const int side = gridSize(grid()) * (style.scale + 1);
-            return readBackgroundPicture(reader, QSize(side, side),
-                                         isStream(word) ? standardInput : absolute(word));
+            const QString name = isStream(word) ? standardInput : absolute(word);
+            limitBackgroundPicture(reader, QSize(side, side), name);
+            const QImage picture = reader.read();
+            if (picture.isNull()) {
+                // As every other file it can't read, the command names it in its own words.
+                throw Error::cannotOpen(name, reader.errorString());
+            }
+            return picture;
         });
     }
     std::optional<WorldPlacement> placement;

@@ -50,11 +50,8 @@ std::optional<BackgroundPiece> backgroundPiece(QSize pictureSize, const WorldPla
     return BackgroundPiece{source, target};
 }
 
-namespace {
-
-/// Refuses a picture larger than the limit (throws Error naming it by `name`) and asks the
-/// reader to scale one larger than `fit` down.
 void limitBackgroundPicture(QImageReader& reader, QSize fit, const QString& name) {
+    reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.width() > MaxBackgroundPictureSide || size.height() > MaxBackgroundPictureSide) {
         throw Error(QStringLiteral("Cannot read the picture %1: it is %2 by %3 pixels, larger than "
@@ -69,10 +66,7 @@ void limitBackgroundPicture(QImageReader& reader, QSize fit, const QString& name
     }
 }
 
-} // namespace
-
 QImage readBackgroundPicture(QImageReader& reader, QSize fit, const QString& name) {
-    reader.setAutoTransform(true);
     limitBackgroundPicture(reader, fit, name);
     QImage picture = reader.read();
     if (picture.isNull()) {

@@ -60,4 +60,9 @@ inline constexpr int MaxBackgroundPictureSide = 32768;
 /// picture that can't be read, or one larger than the limit (the message says the limit).
 QImage readBackgroundPicture(QImageReader& reader, QSize fit, const QString& name);
 
+/// What readBackgroundPicture() does before it reads: turns the picture as its orientation tag
+/// says, refuses a picture larger than the limit (throws Error naming it by `name`) and asks the
+/// reader to scale one larger than `fit` down.
+void limitBackgroundPicture(QImageReader& reader, QSize fit, const QString& name);
+
 } // namespace kelvarin
