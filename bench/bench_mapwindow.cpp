@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #ifdef KELVARIN_BENCH_X11
@@ -191,6 +192,12 @@ public:
 #endif
     }
 
+    /// Where the steps ran and how their ends were seen, for a benchmark's label (on a display
+    /// the pointer events are XTEST's); `alone` without a display.
+    std::string label(const char* alone) const {
+        return damage() ? "X display, DAMAGE" : real() ? "X display" : alone;
+    }
+
     /// Steps whose event or repaint never came within a second.
     int missed = 0;
     /// Steps that painted nothing.
@@ -206,7 +213,7 @@ public:
     }
     /// A release ends the stroke; it need not paint.
     void release(Scene& s, QPoint cell) {
-        const long long unchangedBefore = unchanged;
+        const int unchangedBefore = unchanged;
         step(s, cell, QEvent::MouseButtonRelease);
         unchanged = unchangedBefore;
     }
@@ -482,18 +489,19 @@ struct MapScene {
     }
 };
 
-/// The bare canvas in a scroll area whose view is the size of the map window's of `size`.
+/// The size of the view of a map window of `size`.
+QSize mapViewSize(QSize size) {
+    MapScene model(size, 1);
+    return model.window->scrollArea()->size();
+}
+
+/// The bare canvas in a scroll area of the size `view` (a map window's view).
 struct BareScene {
     std::unique_ptr<QScrollArea> scroll;
     BareCanvas* canvas;
     Scene scene;
 
-    BareScene(QSize size, int zoom, QPoint at = QPoint(0, 0)) {
-        QSize view;
-        {
-            MapScene model(size, 1);
-            view = model.window->scrollArea()->size();
-        }
+    BareScene(QSize view, int zoom, QPoint at = QPoint(0, 0)) {
         scroll = std::make_unique<QScrollArea>();
         canvas = new BareCanvas(zoom);
         scroll->setAlignment(Qt::AlignCenter);
@@ -589,9 +597,7 @@ void strokeSteps(benchmark::State& state, Scene& s, int zoom) {
     state.counters["view_h"] = s.scroll->viewport()->height();
     state.counters["unchanged"] = p.unchanged - unchangedBefore;
     state.counters["missed"] = p.missed - missedBefore;
-    state.SetLabel(p.damage() ? "X display, XTEST pointer, DAMAGE"
-                   : p.real() ? "X display, XTEST pointer"
-                              : "sent events");
+    state.SetLabel(p.label("sent events"));
 }
 
 void wholeRepaints(benchmark::State& state, Scene& s) {
@@ -604,7 +610,7 @@ void wholeRepaints(benchmark::State& state, Scene& s) {
     }
     state.counters["px_per_step"] = static_cast<double>(s.counter.pixels - pixelsBefore) /
                                     static_cast<double>(state.iterations());
-    state.SetLabel(p.damage() ? "X display, DAMAGE" : p.real() ? "X display" : "offscreen");
+    state.SetLabel(p.label("offscreen"));
 }
 
 QSize sizeOf(const benchmark::State& state) {
@@ -619,7 +625,7 @@ void BM_StrokeStep(benchmark::State& state) {
     strokeSteps(state, m.scene, zoomOf(state));
 }
 void BM_StrokeStepBare(benchmark::State& state) {
-    BareScene b(sizeOf(state), zoomOf(state));
+    BareScene b(mapViewSize(sizeOf(state)), zoomOf(state));
     strokeSteps(state, b.scene, zoomOf(state));
 }
 void BM_WholeView(benchmark::State& state) {
@@ -627,7 +633,7 @@ void BM_WholeView(benchmark::State& state) {
     wholeRepaints(state, m.scene);
 }
 void BM_WholeViewBare(benchmark::State& state) {
-    BareScene b(sizeOf(state), zoomOf(state));
+    BareScene b(mapViewSize(sizeOf(state)), zoomOf(state));
     wholeRepaints(state, b.scene);
 }
 
@@ -678,14 +684,13 @@ void reportAgainstBare(benchmark::State& state, const std::vector<double>& map,
     state.counters["unchanged"] = pointer().unchanged;
     pointer().missed = 0;
     pointer().unchanged = 0;
-    state.SetLabel(pointer().damage() ? "X display, XTEST pointer, DAMAGE, medians"
-                   : pointer().real() ? "X display, XTEST pointer, medians"
-                                      : "offscreen, medians");
+    state.SetLabel(pointer().label("offscreen") + ", medians");
 }
 
 void BM_StepAgainstBare(benchmark::State& state) {
     MapScene m(sizeOf(state), zoomOf(state));
-    BareScene b(sizeOf(state), zoomOf(state), QPoint(sizeOf(state).width() + 20, 0));
+    BareScene b(m.window->scrollArea()->size(), zoomOf(state),
+                QPoint(sizeOf(state).width() + 20, 0));
     std::vector<double> mapTimes;
     std::vector<double> bareTimes;
     int pass = 0;
@@ -700,7 +705,8 @@ BENCHMARK(BM_StepAgainstBare)->Apply(sizesAndZooms)->Iterations(24);
 
 void BM_WholeViewAgainstBare(benchmark::State& state) {
     MapScene m(sizeOf(state), zoomOf(state));
-    BareScene b(sizeOf(state), zoomOf(state), QPoint(sizeOf(state).width() + 20, 0));
+    BareScene b(m.window->scrollArea()->size(), zoomOf(state),
+                QPoint(sizeOf(state).width() + 20, 0));
     std::vector<double> mapTimes;
     std::vector<double> bareTimes;
     for (auto _ : state) {
@@ -726,7 +732,7 @@ void BM_Refresh(benchmark::State& state) {
         m.window->refresh();
         p.settle(m.scene, before);
     }
-    state.SetLabel(p.damage() ? "X display, DAMAGE" : p.real() ? "X display" : "offscreen");
+    state.SetLabel(p.label("offscreen"));
 }
 BENCHMARK(BM_Refresh)
     ->ArgNames({"zoom", "w", "h"})

@@ -396,7 +396,7 @@ CliExit Session::render() {
     if (placement) {
         placement->game = world;
     }
-    const QImage map = grid() == MapGrid::High ? renderHighRes(*map_) : renderLowRes(*map_);
+    const QImage map = renderGrid(*map_, grid());
     const QString out = argument("OUT");
     writeBytes(out, onFile(outputName(out), [&] {
                    return encodePicture(styledMapPicture(map, style, placement), renderFormat(out));

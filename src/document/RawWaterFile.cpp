@@ -31,7 +31,6 @@ RawWaterFile readRawWaterFile(const QByteArray& bytes, const QString& path) {
     const char* data = bytes.constData();
 
     RawWaterFile view;
-    view.FileSize = bytes.size();
     view.HeaderWord = qFromLittleEndian<quint32>(data);
     for (int c = 0; c < StoredHeights; ++c) {
         view.Heights[c] = floatAt(data + HeightsOffset + 4 * c);

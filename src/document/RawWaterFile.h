@@ -19,8 +19,6 @@ struct RawWaterFile {
     std::array<LevelExtent, StoredHeights> Extents{};
     std::array<std::uint8_t, LowCells> LowRes{};
     std::array<std::uint8_t, HighCells> HighRes{};
-    /// The file's length; bytes past the layout are ignored by the game and by the editor.
-    qsizetype FileSize = 0;
 };
 
 /// Reads the layout of a water file. Throws Error naming `path` when the bytes are shorter than

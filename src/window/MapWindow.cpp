@@ -654,12 +654,11 @@ void MapWindow::showCell(QPoint cell) {
     }
     // Texts are made only for what differs from the fields' last: most moves change the
     // position and the world rectangle alone.
-    const ShownCell place{cell, grid_, cbxGame->currentIndex()};
+    const ShownCell place{cell, grid_, game()};
     if (shownCell_ != place) {
         shownCell_ = place;
         setField(lblPos, positionText({cell.x(), cell.y()}));
-        const WorldRect w =
-            GameWorld(place.game == 1 ? Game::ViceCity : Game::Gta3).rectOf(grid_, cell);
+        const WorldRect w = GameWorld(place.game).rectOf(grid_, cell);
         setField(lblWorld, QLatin1String("X ") + QString::number(w.left) + QLatin1String(" to ") +
                                QString::number(w.right) + QLatin1String(", Y ") +
                                QString::number(w.bottom) + QLatin1String(" to ") +
@@ -1042,7 +1041,7 @@ void MapWindow::placeBeside(const QWidget& main) {
 }
 
 void MapWindow::goTo() {
-    const Game game = cbxGame->currentIndex() == 1 ? Game::ViceCity : Game::Gta3;
+    const Game game = this->game();
     QInputDialog dialog(this);
     dialog.setObjectName(QStringLiteral("goTo"));
     dialog.setWindowTitle(QStringLiteral("Go to"));
@@ -1322,7 +1321,6 @@ void MapWindow::buildSelectActions(QToolBar* bar) {
     actWorldGrid->setToolTip(
         QStringLiteral("Lines every 500 units in the chosen game's world coordinates"));
     connect(actWorldGrid, &QAction::toggled, canvas_, qOverload<>(&QWidget::update));
-    connect(cbxGame, &QComboBox::currentIndexChanged, canvas_, qOverload<>(&QWidget::update));
     // The world grid's labels keep to the view's edges, so a scroll redraws the whole view.
     for (QScrollBar* bar : {scroll_->horizontalScrollBar(), scroll_->verticalScrollBar()}) {
         connect(bar, &QScrollBar::valueChanged, this, [this] {

@@ -354,7 +354,7 @@ private:
     struct ShownCell {
         QPoint cell;
         MapGrid grid;
-        int game;
+        Game game;
         bool operator==(const ShownCell&) const = default;
     };
     struct ShownLevel {
