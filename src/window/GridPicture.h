@@ -5,7 +5,7 @@
 
 namespace kelvarin {
 
-/// A picture control: shows one map picture unscaled at its top-left corner, keeps its own
+/// A picture control: shows one map picture unscaled in its middle, keeps its own
 /// copy of the picture it was given, and reports pointer movements (with or without a button
 /// held), button releases and double clicks in picture pixels.
 class GridPicture : public QWidget {

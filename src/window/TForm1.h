@@ -45,14 +45,14 @@ inline const QString ApplicationTitle = QStringLiteral("GTA3 & VC Kelvarin");
 /// object that tests can replace. It keeps the map's undo history: each handler that may change
 /// the map records one step around the map's operation, and the Edit menu takes steps back.
 /// The map window ("&查看" > "&大地图", Ctrl+M, or a double click on a picture) is built on first
-/// use; it paints the level selected in the list and records its steps in the same history,
-/// and every change of the map made here redraws it. Between runs it remembers, in its memory
-/// (settings), the folder each file dialog was last used in and the water files last opened or
-/// saved under a new name, which the File menu lists.
-/// Unsaved changes are kept in a recovery file (RecoveryKeeper) and offered again when their file
-/// is opened; the first save over an opened file keeps its original bytes as "<name>.orig".
-/// A game's folder (File menu, command line or drop) opens its water file and shows the map
-/// window with the game's radar map under the water.
+/// use; it paints the level last chosen (paintLevel(), which stays on its water when packing
+/// renumbers the levels) and records its steps in the same history, and every change of the
+/// map made here redraws it. Between runs it remembers, in its
+/// memory (settings), the folder each file dialog was last used in and the water files last opened
+/// or saved under a new name, which the File menu lists. Unsaved changes are kept in a recovery
+/// file (RecoveryKeeper) and offered again when their file is opened; the first save over an opened
+/// file keeps its original bytes as "<name>.orig". A game's folder (File menu, command line or
+/// drop) opens its water file and shows the map window with the game's radar map under the water.
 class TForm1 : public QMainWindow, private WindowOps, private MapEditHost {
     Q_OBJECT
 

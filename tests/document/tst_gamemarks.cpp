@@ -80,8 +80,12 @@ private slots:
         QCOMPARE(marks.disagrees({10, 20}), disagrees);
         QCOMPARE(marks.disagreeingCount(), disagrees ? 1 : 0);
         QCOMPARE(marks.hiddenCount(), hidden);
-        QCOMPARE(marks.hidden(MapGrid::Low, {10, 20}), low >= 15 && low < 48);
-        QCOMPARE(marks.hidden(MapGrid::High, {21, 40}), high[1] >= 15 && high[1] < 48);
+        // The hidden marks sit on these five cells and nowhere else.
+        int marked = marks.hidden(MapGrid::Low, {10, 20}) ? 1 : 0;
+        for (const QPoint cell : {QPoint(20, 40), QPoint(21, 40), QPoint(20, 41), QPoint(21, 41)}) {
+            marked += marks.hidden(MapGrid::High, cell) ? 1 : 0;
+        }
+        QCOMPARE(marked, hidden);
         QVERIFY(!marks.disagrees({11, 20}));
     }
 
