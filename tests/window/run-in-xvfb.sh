@@ -11,10 +11,14 @@ done
 factor=$1
 shift
 work=$(mktemp -d)
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number once it accepts clients. It keeps
+# going when its last client goes (-noreset): a program started again right after one that
+# ended would otherwise meet the server resetting and fail to connect.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+# The server is waited for as it ends: one still ending removes its display's socket by name,
+# which may by then be a new server's.
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break
     sleep 0.1
